@@ -1,0 +1,3 @@
+// STUB: generated model.
+#include "model.h"
+Model model_egg = {};

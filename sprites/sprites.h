@@ -1,0 +1,36 @@
+// The 1-bit bitmaps of the two 2D front-ends. A set bit is ink, a clear bit is transparent; each
+// row starts on a fresh byte, most significant bit leftmost. Colour is chosen by each use.
+#pragma once
+
+#include <cstdint>
+
+struct Sprite {
+    uint8_t width;  // a multiple of 8
+    uint8_t height;
+    uint8_t bits[144];  // rows top first; bytes past height * width / 8 are zero
+};
+
+extern const Sprite SPRITE_WALL, SPRITE_LADDER, SPRITE_EGG, SPRITE_GRAIN, SPRITE_LIFT;
+extern const Sprite SPRITE_PLAYER_R, SPRITE_PLAYER_R2, SPRITE_PLAYER_R3;
+extern const Sprite SPRITE_PLAYER_L, SPRITE_PLAYER_L2, SPRITE_PLAYER_L3;
+extern const Sprite SPRITE_PLAYER_UP, SPRITE_PLAYER_UP2, SPRITE_PLAYER_UP3;
+extern const Sprite SPRITE_BIGDUCK_R1, SPRITE_BIGDUCK_R2, SPRITE_BIGDUCK_L1, SPRITE_BIGDUCK_L2;
+extern const Sprite SPRITE_CAGE_CLOSED, SPRITE_CAGE_OPEN;
+extern const Sprite SPRITE_DUCK_R, SPRITE_DUCK_R2, SPRITE_DUCK_L, SPRITE_DUCK_L2;
+extern const Sprite SPRITE_DUCK_UP, SPRITE_DUCK_UP2;
+extern const Sprite SPRITE_DUCK_EAT_R, SPRITE_DUCK_EAT_R2, SPRITE_DUCK_EAT_L, SPRITE_DUCK_EAT_L2;
+extern const Sprite SPRITE_SCORE, SPRITE_BLANK, SPRITE_PLAYER, SPRITE_LEVEL, SPRITE_BONUS,
+    SPRITE_TIME, SPRITE_HAT;
+
+extern const Sprite sprite_digit[10];
+
+// Indexed by DuckSprite(i).
+extern const Sprite *const sprite_duck[10];
+// Indexed by the walking/climbing step: stand, step, stand, other step.
+extern const Sprite *const sprite_player_r[4];
+extern const Sprite *const sprite_player_l[4];
+extern const Sprite *const sprite_player_up[4];
+
+// The farmer's picture for the current state of the core: the table by player_face, indexed by
+// PlayerStep() (shared by both 2D front-ends; defined in frames.cpp, not in the data).
+const Sprite *PlayerSprite();
