@@ -117,8 +117,12 @@ void PollKeys() {
 }
 
 // A moving thing's picture corner (x, y) to its top line and first column.
-static int line_of(int y) { return 25 - (y >> 3); }
-static int column_of(int x) { return x >> 2; }
+static int line_of(int y) {
+    return 25 - (y >> 3);
+}
+static int column_of(int x) {
+    return x >> 2;
+}
 
 void RenderFrame() {
     for (int r = 0; r < MAP_HEIGHT; r++) {

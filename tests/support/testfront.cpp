@@ -17,7 +17,9 @@ static long frame_no = 0;
 static std::vector<uint8_t> script_bytes;
 static uint8_t script_fill = 0;
 
-static void record(const std::string &s) { calls.push_back(s); }
+static void record(const std::string &s) {
+    calls.push_back(s);
+}
 static std::string args(std::initializer_list<int> v) {
     std::string s = "(";
     bool first = true;
@@ -34,12 +36,18 @@ const RasterOps recording_ops = {
     [] { record("DrawPlayer()"); },
     [](int d) { record("DrawTimer" + args({d})); },
     [](int d) { record("DrawBonus" + args({d})); },
-    [](int d, int o, int n) { record("DrawScore" + args({d, o, n})); },
-    [](int x, int y, int v) { record("DrawTile" + args({x, y, v})); },
+    [](int d, int o, int n) {
+        record("DrawScore" + args({d, o, n}));
+    },
+    [](int x, int y, int v) {
+        record("DrawTile" + args({x, y, v}));
+    },
     [] { record("DrawBigDuck()"); },
     [](int i) { record("DrawDuck" + args({i})); },
     [](int n) { record("DrawLife" + args({n})); },
-    [](int x, int y) { record("DrawLift" + args({x, y})); },
+    [](int x, int y) {
+        record("DrawLift" + args({x, y}));
+    },
     [] { record("ClearScreen()"); },
 };
 
@@ -86,9 +94,11 @@ std::vector<std::string> map_picture() {
         std::string row;
         for (int c = 0; c < MAP_WIDTH; c++) {
             int t = levelmap[c + MAP_WIDTH * r];
-            row += (t & TILE_LADDER) ? 'H' : (t & TILE_WALL) ? '=' : (t & TILE_EGG) ? 'o'
-                   : (t & TILE_GRAIN)                        ? '.'
-                                                             : ' ';
+            row += (t & TILE_LADDER)  ? 'H'
+                   : (t & TILE_WALL)  ? '='
+                   : (t & TILE_EGG)   ? 'o'
+                   : (t & TILE_GRAIN) ? '.'
+                                      : ' ';
         }
         while (!row.empty() && row.back() == ' ') row.pop_back();
         rows.push_back(row);
