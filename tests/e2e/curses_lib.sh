@@ -1,0 +1,45 @@
+# Helpers for driving coopwell-curses in a private tmux server at 40 x 25.
+# Source it; it sets CURSES (the program) and TM (the tmux command for this test's server).
+
+CURSES="$COOPWELL_BIN_DIR/frontends/curses/coopwell-curses"
+TM=(tmux -L "coopwell-e2e-$$-$RANDOM" -f /dev/null)
+WORK=$(mktemp -d)
+trap '"${TM[@]}" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  screen >&2 || true
+  exit 1
+}
+
+# Starts the program in a shell inside a 40 x 25 pane. When it ends, the shell records its exit
+# status and whether the terminal settings came back as they were.
+start_game() {
+  # The shell keeps a handler (not an ignore) for Ctrl-C, so it outlives the program and the
+  # program starts with the default disposition, as from an interactive shell.
+  "${TM[@]}" new-session -d -x 40 -y 25 -s game \
+    "trap : INT; stty -g > $WORK/stty.before; $CURSES; echo \$? > $WORK/status; stty -g > $WORK/stty.after; sleep 30"
+  "${TM[@]}" set-option -t game -g status off >/dev/null
+  # Wait for the first frame: the bottom wall of every layout is drawn on line 23.
+  for _ in $(seq 100); do
+    screen | sed -n 24p | grep -q '==' && return 0
+    sleep 0.05
+  done
+  fail "no first frame"
+}
+
+screen() { "${TM[@]}" capture-pane -p -t game; }
+line() { screen | sed -n "$(($1 + 1))p"; }
+keys() { "${TM[@]}" send-keys -t game "$@"; }
+
+# Waits up to $2 seconds for the program to end; prints its exit status.
+wait_exit() {
+  for _ in $(seq $((${2:-5} * 20))); do
+    [[ -s $WORK/status ]] && { cat "$WORK/status"; return 0; }
+    sleep 0.05
+  done
+  fail "$1: the program did not end"
+}
+
+terminal_restored() { cmp -s "$WORK/stty.before" "$WORK/stty.after"; }
