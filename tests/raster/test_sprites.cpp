@@ -1,0 +1,274 @@
+// The sprite set: sizes, the frame tables, the two bitmaps fixed by the game's look, and the
+// properties the front-ends rely on when they place sprites on top of each other.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sprites.h"
+
+namespace {
+
+bool Ink(const Sprite &s, int x, int y) {
+    return (s.bits[y * (s.width / 8) + x / 8] >> (7 - x % 8)) & 1;
+}
+
+bool RowHasInk(const Sprite &s, int y) {
+    for (int x = 0; x < s.width; ++x)
+        if (Ink(s, x, y)) return true;
+    return false;
+}
+
+struct Named {
+    const char *name;
+    const Sprite *sprite;
+    int width, height;
+};
+
+const std::vector<Named> &AllSprites() {
+    static const std::vector<Named> all = [] {
+        std::vector<Named> v = {
+            {"SPRITE_WALL", &SPRITE_WALL, 8, 8},
+            {"SPRITE_LADDER", &SPRITE_LADDER, 8, 8},
+            {"SPRITE_EGG", &SPRITE_EGG, 8, 8},
+            {"SPRITE_GRAIN", &SPRITE_GRAIN, 8, 8},
+            {"SPRITE_LIFT", &SPRITE_LIFT, 16, 4},
+            {"SPRITE_PLAYER_R", &SPRITE_PLAYER_R, 8, 16},
+            {"SPRITE_PLAYER_R2", &SPRITE_PLAYER_R2, 8, 16},
+            {"SPRITE_PLAYER_R3", &SPRITE_PLAYER_R3, 8, 16},
+            {"SPRITE_PLAYER_L", &SPRITE_PLAYER_L, 8, 16},
+            {"SPRITE_PLAYER_L2", &SPRITE_PLAYER_L2, 8, 16},
+            {"SPRITE_PLAYER_L3", &SPRITE_PLAYER_L3, 8, 16},
+            {"SPRITE_PLAYER_UP", &SPRITE_PLAYER_UP, 8, 16},
+            {"SPRITE_PLAYER_UP2", &SPRITE_PLAYER_UP2, 8, 16},
+            {"SPRITE_PLAYER_UP3", &SPRITE_PLAYER_UP3, 8, 16},
+            {"SPRITE_BIGDUCK_R1", &SPRITE_BIGDUCK_R1, 16, 24},
+            {"SPRITE_BIGDUCK_R2", &SPRITE_BIGDUCK_R2, 16, 24},
+            {"SPRITE_BIGDUCK_L1", &SPRITE_BIGDUCK_L1, 16, 24},
+            {"SPRITE_BIGDUCK_L2", &SPRITE_BIGDUCK_L2, 16, 24},
+            {"SPRITE_CAGE_CLOSED", &SPRITE_CAGE_CLOSED, 24, 48},
+            {"SPRITE_CAGE_OPEN", &SPRITE_CAGE_OPEN, 24, 48},
+            {"SPRITE_DUCK_R", &SPRITE_DUCK_R, 8, 20},
+            {"SPRITE_DUCK_R2", &SPRITE_DUCK_R2, 8, 20},
+            {"SPRITE_DUCK_L", &SPRITE_DUCK_L, 8, 20},
+            {"SPRITE_DUCK_L2", &SPRITE_DUCK_L2, 8, 20},
+            {"SPRITE_DUCK_UP", &SPRITE_DUCK_UP, 8, 20},
+            {"SPRITE_DUCK_UP2", &SPRITE_DUCK_UP2, 8, 22},
+            {"SPRITE_DUCK_EAT_R", &SPRITE_DUCK_EAT_R, 16, 20},
+            {"SPRITE_DUCK_EAT_R2", &SPRITE_DUCK_EAT_R2, 16, 20},
+            {"SPRITE_DUCK_EAT_L", &SPRITE_DUCK_EAT_L, 16, 20},
+            {"SPRITE_DUCK_EAT_L2", &SPRITE_DUCK_EAT_L2, 16, 20},
+            {"SPRITE_SCORE", &SPRITE_SCORE, 24, 9},
+            {"SPRITE_BLANK", &SPRITE_BLANK, 32, 9},
+            {"SPRITE_PLAYER", &SPRITE_PLAYER, 32, 9},
+            {"SPRITE_LEVEL", &SPRITE_LEVEL, 40, 9},
+            {"SPRITE_BONUS", &SPRITE_BONUS, 48, 9},
+            {"SPRITE_TIME", &SPRITE_TIME, 40, 9},
+            {"SPRITE_HAT", &SPRITE_HAT, 8, 3},
+        };
+        static const std::string digit_names[10] = {
+            "sprite_digit[0]", "sprite_digit[1]", "sprite_digit[2]", "sprite_digit[3]",
+            "sprite_digit[4]", "sprite_digit[5]", "sprite_digit[6]", "sprite_digit[7]",
+            "sprite_digit[8]", "sprite_digit[9]"};
+        for (int d = 0; d < 10; ++d) v.push_back({digit_names[d].c_str(), &sprite_digit[d], 8, 7});
+        return v;
+    }();
+    return all;
+}
+
+TEST(SpriteSet, EverySpriteHasItsSizeAndWholeByteRows) {
+    for (const Named &n : AllSprites()) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(n.sprite->width, n.width);
+        EXPECT_EQ(n.sprite->height, n.height);
+        EXPECT_EQ(n.sprite->width % 8, 0);
+        EXPECT_LE(n.sprite->height * n.sprite->width / 8, int(sizeof n.sprite->bits));
+    }
+}
+
+TEST(SpriteSet, BytesPastTheUsedAreaAreZero) {
+    for (const Named &n : AllSprites()) {
+        SCOPED_TRACE(n.name);
+        const int used = n.sprite->height * n.sprite->width / 8;
+        for (int i = used; i < int(sizeof n.sprite->bits); ++i)
+            EXPECT_EQ(n.sprite->bits[i], 0) << i;
+    }
+}
+
+TEST(SpriteSet, EverySpriteHasInk) {
+    for (const Named &n : AllSprites()) {
+        bool any = false;
+        for (int y = 0; y < n.sprite->height; ++y) any = any || RowHasInk(*n.sprite, y);
+        EXPECT_TRUE(any) << n.name;
+    }
+}
+
+TEST(SpriteSet, LadderIsTwoRailsWithOneRung) {
+    const uint8_t rows[8] = {0x42, 0x42, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x42};
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(SPRITE_LADDER.bits[y], rows[y]) << "row " << y;
+}
+
+TEST(SpriteSet, DigitOneIsTheFixedGlyph) {
+    const uint8_t rows[7] = {0x20, 0x60, 0x20, 0x20, 0x20, 0x20, 0x70};
+    for (int y = 0; y < 7; ++y) EXPECT_EQ(sprite_digit[1].bits[y], rows[y]) << "row " << y;
+}
+
+TEST(SpriteSet, DigitsAreDistinctGlyphsInTheLeftFourColumns) {
+    for (int d = 0; d < 10; ++d) {
+        SCOPED_TRACE(d);
+        for (int y = 0; y < 7; ++y) EXPECT_EQ(sprite_digit[d].bits[y] & 0x0F, 0) << "row " << y;
+        for (int e = 0; e < d; ++e) {
+            bool same = true;
+            for (int y = 0; y < 7; ++y)
+                same = same && sprite_digit[d].bits[y] == sprite_digit[e].bits[y];
+            EXPECT_FALSE(same) << "digit " << d << " looks like digit " << e;
+        }
+    }
+}
+
+TEST(SpriteSet, DuckTableOrder) {
+    const Sprite *const expected[10] = {&SPRITE_DUCK_R,     &SPRITE_DUCK_R2,     &SPRITE_DUCK_L,
+                                        &SPRITE_DUCK_L2,    &SPRITE_DUCK_UP,     &SPRITE_DUCK_UP2,
+                                        &SPRITE_DUCK_EAT_R, &SPRITE_DUCK_EAT_R2, &SPRITE_DUCK_EAT_L,
+                                        &SPRITE_DUCK_EAT_L2};
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(sprite_duck[f], expected[f]) << "frame " << f;
+}
+
+TEST(SpriteSet, FarmerTablesStandStepStandOtherStep) {
+    struct Case {
+        const char *name;
+        const Sprite *const *table;
+        const Sprite *stand, *step, *other;
+    };
+    const Case cases[] = {
+        {"right", sprite_player_r, &SPRITE_PLAYER_R, &SPRITE_PLAYER_R2, &SPRITE_PLAYER_R3},
+        {"left", sprite_player_l, &SPRITE_PLAYER_L, &SPRITE_PLAYER_L2, &SPRITE_PLAYER_L3},
+        {"up", sprite_player_up, &SPRITE_PLAYER_UP, &SPRITE_PLAYER_UP2, &SPRITE_PLAYER_UP3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.table[0], c.stand);
+        EXPECT_EQ(c.table[1], c.step);
+        EXPECT_EQ(c.table[2], c.table[0]);
+        EXPECT_EQ(c.table[3], c.other);
+    }
+}
+
+bool IsMirror(const Sprite &a, const Sprite &b) {
+    if (a.width != b.width || a.height != b.height) return false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (Ink(a, x, y) != Ink(b, a.width - 1 - x, y)) return false;
+    return true;
+}
+
+TEST(SpriteSet, LeftFacingFramesMirrorTheRightFacingOnes) {
+    const std::pair<const Sprite *, const Sprite *> pairs[] = {
+        {&SPRITE_PLAYER_R, &SPRITE_PLAYER_L},       {&SPRITE_PLAYER_R2, &SPRITE_PLAYER_L2},
+        {&SPRITE_PLAYER_R3, &SPRITE_PLAYER_L3},     {&SPRITE_DUCK_R, &SPRITE_DUCK_L},
+        {&SPRITE_DUCK_R2, &SPRITE_DUCK_L2},         {&SPRITE_DUCK_EAT_R, &SPRITE_DUCK_EAT_L},
+        {&SPRITE_DUCK_EAT_R2, &SPRITE_DUCK_EAT_L2}, {&SPRITE_BIGDUCK_R1, &SPRITE_BIGDUCK_L1},
+        {&SPRITE_BIGDUCK_R2, &SPRITE_BIGDUCK_L2},
+    };
+    for (const auto &[right, left] : pairs) EXPECT_TRUE(IsMirror(*right, *left));
+    EXPECT_FALSE(IsMirror(SPRITE_PLAYER_R, SPRITE_PLAYER_R)) << "the farmer must face a way";
+}
+
+TEST(SpriteSet, EatingDuckKeepsItsBodyOnTheSideOfItsFeet) {
+    // The eating frames are drawn so that the body stays where the walking duck was: facing
+    // right at the duck's x (body in the left half), facing left 8 units further left.
+    for (const Sprite *s : {&SPRITE_DUCK_EAT_R, &SPRITE_DUCK_EAT_R2}) {
+        bool feet = false;
+        for (int x = 0; x < 8; ++x) feet = feet || Ink(*s, x, s->height - 1);
+        EXPECT_TRUE(feet) << "feet under the body";
+        bool head = false;
+        for (int y = 0; y < s->height; ++y)
+            for (int x = 8; x < 16; ++x) head = head || Ink(*s, x, y);
+        EXPECT_TRUE(head) << "the head reaches into the right half";
+    }
+}
+
+TEST(SpriteSet, StandingFiguresHaveTheirFeetInTheBottomRow) {
+    for (const Sprite *s :
+         {&SPRITE_PLAYER_R, &SPRITE_PLAYER_R2, &SPRITE_PLAYER_R3, &SPRITE_PLAYER_UP,
+          &SPRITE_PLAYER_UP2, &SPRITE_PLAYER_UP3, &SPRITE_DUCK_R, &SPRITE_DUCK_R2, &SPRITE_DUCK_UP,
+          &SPRITE_DUCK_UP2, &SPRITE_DUCK_EAT_R, &SPRITE_DUCK_EAT_R2})
+        EXPECT_TRUE(RowHasInk(*s, s->height - 1)) << s->width << "x" << s->height;
+}
+
+TEST(SpriteSet, ClosedCageLeavesTheCagedBigDuckWhole) {
+    // The caged big duck sits at (4, 204) over the cage at (0, 220): cage column x - 4 and
+    // row y - 16 of the cage meet column x, row y of the duck. It flaps while caged, facing right.
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            const bool closed = Ink(SPRITE_CAGE_CLOSED, x, y);
+            EXPECT_FALSE(closed && !Ink(SPRITE_CAGE_OPEN, x, y))
+                << "closed cage has ink the open one lacks at " << x << "," << y;
+            const int dx = x - 4, dy = y - 16;
+            if (dx < 0 || dx >= 16 || dy < 0 || dy >= 24) continue;
+            for (const Sprite *duck : {&SPRITE_BIGDUCK_R1, &SPRITE_BIGDUCK_R2})
+                EXPECT_FALSE(closed && Ink(*duck, dx, dy))
+                    << "bar under the duck at " << x << "," << y;
+        }
+    }
+    bool bars_behind_duck = false;  // the open cage keeps all its bars
+    for (int y = 16; y < 40; ++y)
+        for (int x = 4; x < 20; ++x)
+            bars_behind_duck =
+                bars_behind_duck || (Ink(SPRITE_CAGE_OPEN, x, y) && !Ink(SPRITE_CAGE_CLOSED, x, y));
+    EXPECT_TRUE(bars_behind_duck);
+}
+
+TEST(ScoreLine, LabelsAreInverseVideoBoxes) {
+    for (const Sprite *s :
+         {&SPRITE_SCORE, &SPRITE_PLAYER, &SPRITE_LEVEL, &SPRITE_BONUS, &SPRITE_TIME}) {
+        SCOPED_TRACE(s->width);
+        for (int y = 0; y < 9; ++y) {
+            EXPECT_TRUE(RowHasInk(*s, y)) << "row " << y;
+            EXPECT_TRUE(Ink(*s, 0, y)) << "the box starts at column 0, row " << y;
+        }
+        bool letters = false;  // clear pixels inside the box, left of its inked right end
+        for (int y = 1; y < 8; ++y)
+            for (int x = 1; x < 8; ++x) letters = letters || !Ink(*s, x, y);
+        EXPECT_TRUE(letters);
+    }
+}
+
+TEST(ScoreLine, BlankIsAnInkedBoxThirtyOneColumnsWide) {
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 31; ++x) EXPECT_TRUE(Ink(SPRITE_BLANK, x, y)) << x << "," << y;
+        EXPECT_FALSE(Ink(SPRITE_BLANK, 31, y)) << "row " << y;
+    }
+}
+
+TEST(ScoreLine, DigitCellsLieOnInk) {
+    // Digits are drawn one row below the top of a box (black over purple, or as holes with the
+    // same ink), so the four columns and seven rows under every digit place must be inked.
+    struct Case {
+        const char *name;
+        const Sprite *box;
+        std::vector<int> columns;  // digit x relative to the box
+    };
+    const Case cases[] = {
+        {"score box", &SPRITE_BLANK, {1, 6, 11, 16, 21, 26}},  // 28 + 5i at box 27
+        {"player", &SPRITE_PLAYER, {27}},
+        {"level", &SPRITE_LEVEL, {23, 28, 33}},      // 59, 64, 69 at label 36
+        {"bonus", &SPRITE_BONUS, {24, 29, 34, 39}},  // 102 .. 117 at label 78
+        {"time", &SPRITE_TIME, {19, 24, 29}},        // 145, 150, 155 at label 126
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int cx : c.columns)
+            for (int y = 1; y <= 7; ++y)
+                for (int x = cx; x < cx + 4; ++x) EXPECT_TRUE(Ink(*c.box, x, y)) << x << "," << y;
+    }
+}
+
+TEST(ScoreLine, HatsFitFourUnitsApart) {
+    for (int y = 0; y < 3; ++y)
+        for (int x = 3; x < 8; ++x) EXPECT_FALSE(Ink(SPRITE_HAT, x, y)) << x << "," << y;
+    EXPECT_TRUE(RowHasInk(SPRITE_HAT, 0));
+}
+
+}  // namespace
