@@ -59,20 +59,26 @@ consteval Sprite Mirror(const Sprite &in) {
     return s;
 }
 
-// The cage with its bars taken away wherever the duck sitting in it at (dx, dy) has ink in
-// either wing position, and one unit around that, so the duck stays whole when it is
-// exclusive-ored over the cage and stands clearly in front of the bars.
+// The cage with its bars taken away behind the duck sitting in it at (dx, dy): in each column,
+// from the top to the bottom of the duck's ink in either wing position, one unit more all
+// round. The duck stays whole when it is exclusive-ored over the cage, stands clearly in front
+// of the bars, and no stub of a bar is left between its wing and its body.
 consteval Sprite CutOut(const Sprite &cage, const Sprite &a, const Sprite &b, int dx, int dy) {
     Sprite s = cage;
-    for (int y = 0; y < cage.height; ++y) {
-        for (int x = 0; x < cage.width; ++x) {
+    for (int x = 0; x < cage.width; ++x) {
+        int top = cage.height, bottom = -1;
+        for (int y = 0; y < cage.height; ++y) {
             bool covered = false;
             for (int ny = -1; ny <= 1; ++ny)
                 for (int nx = -1; nx <= 1; ++nx)
                     covered = covered || Ink(a, x + nx - dx, y + ny - dy) ||
                               Ink(b, x + nx - dx, y + ny - dy);
-            if (covered) SetInk(s, x, y, false);
+            if (covered) {
+                if (y < top) top = y;
+                bottom = y;
+            }
         }
+        for (int y = top; y <= bottom; ++y) SetInk(s, x, y, false);
     }
     return s;
 }

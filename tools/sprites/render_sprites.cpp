@@ -206,7 +206,7 @@ void BuildScene(Picture &p) {
     p.Tile(2, 2, SPRITE_EGG, kInkEgg);
     p.Tile(13, 2, SPRITE_EGG, kInkEgg);
     p.Tile(12, 20, SPRITE_EGG, kInkEgg);
-    p.Tile(15, 2, SPRITE_GRAIN, kInkScore);
+    p.Tile(16, 2, SPRITE_GRAIN, kInkScore);
     p.Tile(8, 8, SPRITE_GRAIN, kInkScore);
     p.Tile(12, 14, SPRITE_GRAIN, kInkScore);
     p.Tile(4, 8, SPRITE_EGG, kInkEgg);
@@ -224,13 +224,14 @@ void BuildScene(Picture &p) {
     p.Draw(36, 32, SPRITE_PLAYER_R, kInkFarmer);
     p.Draw(48, 32, SPRITE_PLAYER_R2, kInkFarmer);
     p.Draw(60, 32, SPRITE_PLAYER_R3, kInkFarmer);
-    p.Draw(104, 32, SPRITE_PLAYER_L2, kInkFarmer);
+    p.Draw(88, 32, SPRITE_PLAYER_L2, kInkFarmer);
     p.Draw(80, 96, SPRITE_PLAYER_UP2, kInkFarmer);
     p.Draw(144, 76, SPRITE_PLAYER_L, kInkFarmer);  // riding a lift
 
     // Ducks (standing: y = 8 * tiley + 20).
     p.Draw(8, 36, SPRITE_DUCK_R, kInkDuck);
-    p.Draw(124, 36, SPRITE_DUCK_L2, kInkDuck);
+    p.Draw(128, 36, SPRITE_DUCK_EAT_L, kInkDuck);  // duck x 136, drawn 8 to its left
+    p.Draw(104, 36, SPRITE_DUCK_L2, kInkDuck);
     p.Draw(56, 84, SPRITE_DUCK_EAT_R, kInkDuck);  // grain at column 8
     p.Draw(24, 84, SPRITE_DUCK_R2, kInkDuck);
     p.Draw(96, 132, SPRITE_DUCK_EAT_L2, kInkDuck);  // duck x 104, drawn 8 to its left
