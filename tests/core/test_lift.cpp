@@ -367,6 +367,18 @@ TEST_F(Lift, JumpingOffALift) {
     EXPECT_EQ(player_x, 44);
 }
 
+TEST_F(Lift, AJumpThatMisses220RisesAboveTheMap) {
+    SetLifts(100, 20, 0);
+    Place(45, 213, MODE_LIFT);
+    const int ys[] = {215, 217, 219, 221, 222, 223, 224, 225, 225,
+                      225, 225, 225, 224, 223, 222, 221, 219, 217};
+    for (size_t i = 0; i < std::size(ys); i++) {
+        Frame(i == 0 ? BTN_JUMP : 0);
+        EXPECT_EQ(player_y, ys[i]) << "frame " << i;
+        EXPECT_EQ(player_mode, MODE_JUMP);
+    }
+}
+
 TEST_F(Lift, AFallingFarmerPassesThroughALift) {
     SetLifts(60, 140, 0);
     Place(45, 84, MODE_FALL, 12);
