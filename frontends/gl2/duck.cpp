@@ -3,7 +3,7 @@
 //   cmake --build <build dir> --target regen-models
 // then commit the regenerated sources.
 //
-// model_duck: a duck: body, neck, head, two-part bill and legs on joints.
+// model_duck: the duck, its bill in two halves; legs, body, neck and head on joints.
 // 157 vertices, 262 triangles; z up, wound counter-clockwise seen from outside.
 #include "model.h"
 

@@ -150,8 +150,11 @@ Mesh duck_leg() {  // the leg on +x; hip at z = 0, thigh up into the body, foot 
 }
 
 ModelDef duck() {
-    ModelDef m{
-        "duck", "a duck: body, neck, head, two-part bill and legs on joints", {0, 1, 1}, {}, {}};
+    ModelDef m{"duck",
+               "the duck, its bill in two halves; legs, body, neck and head on joints",
+               {0, 1, 1},
+               {},
+               {}};
     m.node(0, "root", {0, 0, 0}, 0, {13, 11, 1});
     m.node(13, "hip joint of the leg on +x", {1, 0, 3}, 'L', {14});
     m.leaf(14, "the leg on +x", duck_leg());
