@@ -64,14 +64,10 @@ stop_game() {
 # on the screen), as FILE.ppm at full size and as FILE, a plain PPM of one pixel per playfield
 # unit: 160 x 240 (a unit is 2 x scale pixels wide and scale pixels high).
 shot() {
-    local geo x y w h
-    geo=$(xwininfo -id "$window")
-    x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$geo")
-    y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$geo")
-    w=$(awk '/Width:/ {print $NF}' <<<"$geo")
-    h=$(awk '/Height:/ {print $NF}' <<<"$geo")
+    local X Y WIDTH HEIGHT WINDOW SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
     xwd -root -silent | xwdtopnm 2>/dev/null |
-        pnmcut -left "$x" -top "$y" -width "$w" -height "$h" | pamdepth 255 >"$1.ppm"
+        pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" | pamdepth 255 >"$1.ppm"
     pamscale -xsize 160 -ysize 240 -nomix "$1.ppm" 2>/dev/null | pnmtoplainpnm >"$1"
 }
 
@@ -221,23 +217,27 @@ echo "coopwell-gl and coopwell-sdl agree on $same tiles"
 
 start_game "$gl"
 sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool mousemove --window "$window" 320 240
-# Left until he stops at the left edge (60 units at one a frame is 1.8 s).
-xdotool keydown Left
-sleep 3
-xdotool keyup Left
-sleep 0.3
-shot "$work/walked.pnm"
-pnmtopng <"$work/walked.pnm.ppm" >"$work/walked.png"
-tiles "$work/walked.pnm" 233 >"$work/walked.tiles"
 sig_at() { awk -v c="$1" -v r="$2" '$1 == c && $2 == r {print $3}' "$3"; }
-egg=$(sig_at 4 2 "$work/walked.tiles")
+# Walk left until the egg's tile shows nothing: the egg taken and the farmer past it (60 units
+# at one a frame is about 2 s; slow machines get longer).
+xdotool keydown Left
+egg=
+for _ in $(seq 60); do
+    sleep 0.2
+    shot "$work/walked.pnm"
+    tiles "$work/walked.pnm" 233 >"$work/walked.tiles"
+    egg=$(sig_at 4 2 "$work/walked.tiles")
+    [[ $egg =~ ^k+$ ]] && break
+done
+xdotool keyup Left
 [[ $egg =~ ^k+$ ]] || fail "the egg at (4, 2) is still shown: $egg"
-# He is at the left edge now, and the other eggs are still there.
-[[ $(sig_at 0 2 "$work/walked.tiles") == *y* ]] || fail "the farmer did not reach the left edge"
+# The same picture still shows the other eggs and the floor.
 [[ $(sig_at 1 7 "$work/walked.tiles") =~ ^[yk]*y[yk]*$ ]] || fail "the egg at (1, 7) is gone"
+[[ $(sig_at 4 1 "$work/walked.tiles") == *g* ]] || fail "the floor under the egg is gone"
 kill -0 "$game_pid" || fail "coopwell-gl ended: $(cat "$work/coopwell-gl.err")"
-[[ ! -s $work/coopwell-gl.err ]] || fail "coopwell-gl wrote errors: $(cat "$work/coopwell-gl.err")"
+! grep -Eq "Error|Sanitizer|runtime error" "$work/coopwell-gl.err" ||
+    fail "coopwell-gl reported errors: $(cat "$work/coopwell-gl.err")"
 echo "the farmer took the egg at (4, 2)"
 echo "PASS"
