@@ -242,3 +242,62 @@ TEST_F(MakeSoundTest, UnknownModeIsNotLookedAtWhenSilent) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Through the real game: the first level, the farmer's real movement and the real frame order.
+
+class GameSoundTest : public MakeSoundTest {
+protected:
+    // The tone period each frame started (0: none), with the synthesiser fresh at each frame's
+    // start, so that a frame's beep is the only thing the frame's buffer can hold.
+    std::vector<int> tone_per_frame(long frames, const std::vector<uint8_t> &script,
+                                    uint8_t fill = 0) {
+        std::vector<int> periods;
+        testfront::on_poll = [](long) { synth_reset(); };
+        testfront::on_frame = [&](long) {
+            mix_buffer();
+            periods.push_back(tone_period[1]);
+        };
+        testfront::run_frames(frames, script, fill);
+        testfront::on_poll = nullptr;
+        testfront::on_frame = nullptr;
+        return periods;
+    }
+
+    static int period_of(int pitch) {
+        if (pitch == SILENT) return 0;
+        synth_reset();
+        beep(pitch);
+        mix_buffer();
+        return tone_period[1];
+    }
+
+    static std::vector<int> periods_of(const std::vector<int> &pitches) {
+        std::vector<int> out;
+        for (int p : pitches) out.push_back(period_of(p));
+        return out;
+    }
+};
+
+TEST_F(GameSoundTest, WalkingFromTheLevelStart) {
+    std::vector<int> got = tone_per_frame(8, {}, BTN_RIGHT);
+    EXPECT_EQ(got, periods_of({64, SILENT, 64, SILENT, 64, SILENT, 64, SILENT}));
+}
+
+TEST_F(GameSoundTest, StandingStillIsSilent) {
+    EXPECT_EQ(tone_per_frame(6, {}), std::vector<int>(6, 0));
+}
+
+TEST_F(GameSoundTest, StandingJumpOnASoundingFrame) {
+    std::vector<int> got = tone_per_frame(21, {BTN_JUMP});
+    EXPECT_EQ(got, periods_of({152,    SILENT, 156,    SILENT, 160,    SILENT, 164,
+                               SILENT, SILENT, SILENT, SILENT, SILENT, 164,    SILENT,
+                               160,    SILENT, 156,    SILENT, 152,    SILENT, SILENT}));
+}
+
+TEST_F(GameSoundTest, StandingJumpOnTheOtherPhase) {
+    std::vector<int> got = tone_per_frame(22, {0, BTN_JUMP});
+    EXPECT_EQ(got, periods_of({SILENT, SILENT, 154,    SILENT, 158,    SILENT, 162, SILENT,
+                               166,    SILENT, SILENT, SILENT, SILENT, SILENT, 162, SILENT,
+                               158,    SILENT, 154,    SILENT, 64,     SILENT}));
+}
