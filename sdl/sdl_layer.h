@@ -24,13 +24,17 @@ extern uint32_t next_time;
 extern SDL_Joystick *joystick;
 
 void init_input();
-// PollKeys (the front-end contract) is defined in sdl-input.cpp from the two pieces below.
+// PollKeys (the front-end contract) is defined in sdl-poll.cpp from the pieces below:
+// pace_frame(SDL_GetTicks()), then wait_frame().
 
 // Frame pacing for a clock reading `now`: updates next_time and skip_frame.
 void pace_frame(uint32_t now);
 // Applies one event. Returns 1 when the event is the frame tick (PollKeys returns), else 0.
 // Quit events and quit keys end the process.
 int handle_event(const SDL_Event *event);
+// Applies events until the frame may run: up to the next tick, or in a late frame (skip_frame)
+// until the queue is empty. A failing SDL_WaitEvent ends the process with status 1.
+void wait_frame();
 
 // ---- audio output -----------------------------------------------------------------------------
 void init_sound();

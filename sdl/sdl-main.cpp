@@ -1,0 +1,10 @@
+// The program entry point. SDL 1.2 on Linux has no entry shim of its own, so this is it: each
+// front-end supplies SDL_main. Kept in a file of its own so that a program that defines main
+// itself simply does not pull this one in.
+#include "sdl_layer.h"
+
+int SDL_main(int argc, char **argv);
+
+int main(int argc, char **argv) {
+    return SDL_main(argc, argv);
+}

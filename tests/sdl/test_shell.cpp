@@ -1,0 +1,158 @@
+// The shell helpers: the common options of the three programs and the fatal-error exit.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "sdl_layer.h"
+#include "sdl_test_util.h"
+
+using namespace sdltest;
+
+namespace {
+
+// A program's command line, argv[0] first.
+class CommandLine {
+public:
+    CommandLine(std::initializer_list<const char *> args) : strings_{"coopwell"} {
+        for (const char *a : args) strings_.push_back(a);
+        for (std::string &s : strings_) pointers_.push_back(s.data());
+        pointers_.push_back(nullptr);
+    }
+    int argc() const { return int(strings_.size()); }
+    char **argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> strings_;
+    std::vector<char *> pointers_;
+};
+
+struct Program {
+    const char *name;
+    char extra;  // its own option, 0 for none
+    const char *usage;
+};
+const Program programs[] = {
+    {"coopwell-gl", 0, "Usage: coopwell -123456789f"},
+    {"coopwell-gl2", 's', "Usage: coopwell -123456789fs"},
+    {"coopwell-sdl", 'a', "Usage: coopwell -123456789fa"},
+};
+
+struct Settings {
+    int scale = 2, fullscreen = 0, extra_flag = 1;
+};
+
+Settings parse(const Program &p, CommandLine args) {
+    Settings s;
+    parse_common_args(args.argc(), args.argv(), &s.scale, &s.fullscreen, p.extra, &s.extra_flag,
+                      p.usage);
+    return s;
+}
+
+struct OptionCase {
+    std::initializer_list<const char *> args;
+    int scale, fullscreen;
+    const char *extras;  // option characters given: a program whose own option is one of them
+                         // has its flag cleared
+};
+const OptionCase option_cases[] = {
+    {{}, 2, 0, ""},
+    {{"3", "f"}, 3, 1, ""},
+    {{"-3", "-f"}, 3, 1, ""},
+    {{"-3f"}, 3, 0, ""},  // one option per argument
+    {{"-f3"}, 2, 1, ""},
+    {{"-0"}, 2, 0, ""},
+    {{"0"}, 2, 0, ""},
+    {{"-x"}, 2, 0, ""},
+    {{"--"}, 2, 0, ""},
+    {{"--3"}, 2, 0, ""},  // only one '-' is skipped
+    {{""}, 2, 0, ""},
+    {{"-"}, 2, 0, ""},
+    {{"-F"}, 2, 0, ""},  // case-sensitive
+    {{"-H"}, 2, 0, ""},
+    {{"-A"}, 2, 0, ""},
+    {{"-S"}, 2, 0, ""},
+    {{"-1"}, 1, 0, ""},
+    {{"9"}, 9, 0, ""},
+    {{"-5", "-7"}, 7, 0, ""},  // later arguments win
+    {{"-7", "x", "-5"}, 5, 0, ""},
+    {{"-f", "f"}, 2, 1, ""},
+    {{"-a"}, 2, 0, "a"},
+    {{"a"}, 2, 0, "a"},
+    {{"-s"}, 2, 0, "s"},
+    {{"-as"}, 2, 0, "a"},
+    {{"-sa"}, 2, 0, "s"},
+    {{"-a", "-s", "-4", "f"}, 4, 1, "as"},
+};
+
+TEST(SdlShell, CommonOptions) {
+    for (const Program &p : programs) {
+        for (const OptionCase &c : option_cases) {
+            std::string shown;
+            for (const char *a : c.args) shown += std::string(" \"") + a + "\"";
+            SCOPED_TRACE(std::string(p.name) + shown);
+            Settings s = parse(p, CommandLine(c.args));
+            EXPECT_EQ(s.scale, c.scale);
+            EXPECT_EQ(s.fullscreen, c.fullscreen);
+            bool cleared = p.extra != 0 && std::string(c.extras).find(p.extra) != std::string::npos;
+            EXPECT_EQ(s.extra_flag, cleared ? 0 : 1);
+        }
+    }
+}
+
+TEST(SdlShell, HelpPrintsTheUsageLineAndExits) {
+    const std::initializer_list<const char *> help_lines[] = {
+        {"-h"}, {"h"}, {"-9", "-h"}, {"-h", "-3"}, {"-help"}, {"-3", "f", "-a", "-s", "-h"},
+    };
+    for (const Program &p : programs) {
+        for (auto args : help_lines) {
+            SCOPED_TRACE(std::string(p.name) + " " + *args.begin());
+            // The usage line goes to standard output; send it where EXPECT_EXIT can see it.
+            auto child = [&] {
+                dup2(STDERR_FILENO, STDOUT_FILENO);
+                parse(p, CommandLine(args));
+                report("returned");
+            };
+            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), std::string("^") + p.usage + "\n$");
+        }
+    }
+}
+
+TEST(SdlShell, HelpWritesNothingToStandardError) {
+    auto child = [&] {
+        if (!std::freopen("/dev/null", "w", stdout)) report("no /dev/null");
+        parse(programs[2], CommandLine({"-h"}));
+        report("returned");
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST(SdlShell, DieWritesTheMessageAndExitsWithOne) {
+    EXPECT_EXIT(die("SDL_Init: %s\n", "no video device"), ::testing::ExitedWithCode(1),
+                "^Error: SDL_Init: no video device\n$");
+    EXPECT_EXIT(die("%d%% of %s\n", 50, "nothing"), ::testing::ExitedWithCode(1),
+                "^Error: 50% of nothing\n$");
+    // The caller's format carries the newline; die adds none.
+    EXPECT_EXIT(die("no newline"), ::testing::ExitedWithCode(1), "^Error: no newline$");
+}
+
+TEST(SdlShell, DieShutsSdlDown) {
+    // Whatever SDL holds (the video mode, the audio device) is given back before the exit.
+    auto child = [&] {
+        start_sdl_events();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        init_sound();
+        if (SDL_GetAudioStatus() != SDL_AUDIO_PLAYING) report("no audio to release");
+        std::atexit([] {
+            std::fputs(SDL_WasInit(SDL_INIT_EVERYTHING) ? "still running\n" : "released\n", stderr);
+        });
+        die("shutting down\n");
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(1), "^Error: shutting down\nreleased\n$");
+}
+
+}  // namespace
