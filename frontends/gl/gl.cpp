@@ -117,7 +117,7 @@ static void InitGL() {
     // white), so texels show in their own colours.
 }
 
-extern "C" int SDL_main(int argc, char **argv) {
+int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
 
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == -1) die("SDL_Init: %s\n", SDL_GetError());

@@ -37,8 +37,10 @@ echo "usage line: ok"
 
 # ---- window sizes ----------------------------------------------------------------------------
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX -nolisten tcp 3>"$work/display" \
-    2>"$work/xvfb.log" &
+# -noreset: otherwise the server resets whenever its last client (an xdotool run) leaves,
+# and a program that connects just then is turned away.
+Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX -nolisten tcp -noreset \
+    3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s $work/display ]] && break
@@ -49,7 +51,8 @@ export DISPLAY=:$(cat "$work/display")
 
 # window_size ARGS...: the size of the window that coopwell-gl opens with these arguments.
 window_size() {
-    LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy "$gl" "$@" >/dev/null 2>"$work/err" &
+    SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
+        "$gl" "$@" >/dev/null 2>"$work/err" &
     game_pid=$!
     local window=
     for _ in $(seq 100); do

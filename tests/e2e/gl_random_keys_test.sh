@@ -23,8 +23,10 @@ fail() {
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX -nolisten tcp 3>"$work/display" \
-    2>"$work/xvfb.log" &
+# -noreset: otherwise the server resets whenever its last client (an xdotool run) leaves,
+# and a program that connects just then is turned away.
+Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX -nolisten tcp -noreset \
+    3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [[ -s $work/display ]] && break
@@ -33,7 +35,7 @@ done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=:$(cat "$work/display")
 
-LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy "$gl" >"$work/out" 2>"$work/err" &
+SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy "$gl" >"$work/out" 2>"$work/err" &
 game_pid=$!
 window=
 for _ in $(seq 200); do

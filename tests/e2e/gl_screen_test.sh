@@ -27,8 +27,10 @@ fail() {
 # ---- helpers ---------------------------------------------------------------------------------
 
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX -nolisten tcp 3>"$work/display" \
-        2>"$work/xvfb.log" &
+    # -noreset: otherwise the server resets whenever its last client (an xdotool run) leaves,
+    # and a program that connects just then is turned away.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX -nolisten tcp -noreset \
+        3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [[ -s $work/display ]] && break
@@ -42,7 +44,8 @@ start_xvfb() {
 start_game() {
     local name
     name=$(basename "$1")
-    LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
+        "$@" >"$work/$name.out" 2>"$work/$name.err" &
     game_pid=$!
     window=
     for _ in $(seq 100); do
