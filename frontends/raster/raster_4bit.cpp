@@ -1,1 +1,204 @@
-// STUB: being written.
+// The 4-bit picture and the drawing callbacks of coopwell-sdl. The picture is never redrawn as a
+// whole during play: every change the core reports toggles exactly the pixels of the thing that
+// changed, so drawing the same sprite twice in the same place puts back what was under it.
+#include <cstring>
+
+#include "raster.h"
+
+uint8_t pixels[PICTURE_HEIGHT][PICTURE_WIDTH];
+const Sprite *player_sprite = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// The blitter.
+
+void Do_RenderSprite(int x, int y, const Sprite *sprite, int ink) {
+    const int width = sprite->width;
+    const int bytes_per_row = width / 8;
+    const int top = PICTURE_HEIGHT - 1 - y;
+    // Only the columns that land in the picture. The game keeps every set bit inside it, but a
+    // free big duck can fly above the top, and nothing must ever be written outside `pixels`.
+    const int first_col = x < 0 ? -x : 0;
+    const int end_col = x + width > PICTURE_WIDTH ? PICTURE_WIDTH - x : width;
+    const uint8_t *bits = sprite->bits;
+    for (int r = 0; r < sprite->height; r++, bits += bytes_per_row) {
+        const int row = top + r;
+        if (row < 0) continue;
+        if (row >= PICTURE_HEIGHT) break;
+        uint8_t *out = pixels[row];
+        for (int c = first_col; c < end_col; c++) {
+            if (bits[c >> 3] & (0x80 >> (c & 7))) out[x + c] ^= static_cast<uint8_t>(ink);
+        }
+    }
+}
+
+void Do_RenderDigit(int x, int y, int digit) {
+    Do_RenderSprite(x, y, &sprite_digit[digit], INK_LINE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The callbacks.
+
+void ErasePlayer() {
+    // The farmer's face, mode or movement may have changed since he was drawn: remove the
+    // picture that was drawn, not the one his state would choose now.
+    if (player_sprite) Do_RenderSprite(player_x, player_y, player_sprite, INK_FARMER);
+}
+
+void DrawPlayer() {
+    player_sprite = PlayerSprite();
+    Do_RenderSprite(player_x, player_y, player_sprite, INK_FARMER);
+}
+
+void DrawTimer(int digit) {
+    Do_RenderDigit(145 + 5 * digit, 231, timer_ticks[digit]);
+}
+
+void DrawBonus(int digit) {
+    Do_RenderDigit(102 + 5 * digit, 231, bonus[digit]);
+}
+
+void DrawScore(int digit, int old_value, int new_value) {
+    // The two highest digits are kept but never shown.
+    if (digit < 2) return;
+    int x = 18 + 34 * current_player + 5 * digit;
+    Do_RenderDigit(x, 247, old_value);
+    Do_RenderDigit(x, 247, new_value);
+}
+
+void DrawTile(int x, int y, int value) {
+    const Sprite *sprite;
+    int ink;
+    if (value & TILE_LADDER) {
+        sprite = &SPRITE_LADDER;
+        ink = INK_LINE;
+    } else if (value & TILE_WALL) {
+        sprite = &SPRITE_WALL;
+        ink = INK_WALL;
+    } else if (value & TILE_EGG) {
+        sprite = &SPRITE_EGG;
+        ink = INK_EGG;
+    } else if (value & TILE_GRAIN) {
+        sprite = &SPRITE_GRAIN;
+        ink = INK_LINE;
+    } else {
+        internal_error("DrawTile: a tile value with nothing to draw");
+    }
+    Do_RenderSprite(8 * x, 8 * y + 7, sprite, ink);
+}
+
+void DrawBigDuck() {
+    const Sprite *sprite;
+    if (big_duck_dir)
+        sprite = big_duck_frame ? &SPRITE_BIGDUCK_L2 : &SPRITE_BIGDUCK_L1;
+    else
+        sprite = big_duck_frame ? &SPRITE_BIGDUCK_R2 : &SPRITE_BIGDUCK_R1;
+    Do_RenderSprite(big_duck_x, big_duck_y, sprite, INK_FARMER);
+}
+
+void DrawDuck(int i) {
+    int f = DuckSprite(i);
+    if (f < 0 || f > 9) internal_error("DrawDuck: duck frame out of range");
+    // Eating to the left, the head reaches into the tile in front; the body stays at x.
+    int x = duck[i].x - (f >= 8 ? 8 : 0);
+    Do_RenderSprite(x, duck[i].y, sprite_duck[f], INK_DUCK);
+}
+
+void DrawLife(int n) {
+    // The score line has room for 8 hats per player.
+    if (n > 8) return;
+    Do_RenderSprite(23 + 34 * current_player + 4 * n, 238, &SPRITE_HAT, INK_FARMER);
+}
+
+void DrawLift(int x, int y) {
+    Do_RenderSprite(x, y, &SPRITE_LIFT, INK_EGG);
+}
+
+void ClearScreen() {
+    std::memset(pixels, 0, sizeof pixels);
+}
+
+const RasterOps raster_4bit = {
+    ErasePlayer, DrawPlayer, DrawTimer, DrawBonus, DrawScore,   DrawTile,
+    DrawBigDuck, DrawDuck,   DrawLife,  DrawLift,  ClearScreen,
+};
+
+// ---------------------------------------------------------------------------------------------
+// The score line and the cage.
+
+void DrawLives(int p) {
+    const PlayerData &data = all_player_data[p];
+    for (int i = 0; i < 6; i++) Do_RenderDigit(28 + 34 * p + 5 * i, 247, data.score[i + 2]);
+    int hats = data.lives > 8 ? 8 : data.lives;
+    for (int j = 0; j < hats; j++)
+        Do_RenderSprite(27 + 34 * p + 4 * j, 238, &SPRITE_HAT, INK_FARMER);
+}
+
+void DrawHUD() {
+    Do_RenderSprite(0, 248, &SPRITE_SCORE, INK_LINE);
+    // The current player's digits are drawn over this box in the same ink: they show as holes.
+    Do_RenderSprite(27 + 34 * current_player, 248, &SPRITE_BLANK, INK_LINE);
+    for (int p = 0; p < num_players; p++) DrawLives(p);
+
+    Do_RenderSprite(0, 232, &SPRITE_PLAYER, INK_LINE);
+    Do_RenderDigit(27, 231, current_player + 1);
+
+    Do_RenderSprite(36, 232, &SPRITE_LEVEL, INK_LINE);
+    int n = current_level + 1;
+    if (n >= 100) Do_RenderDigit(59, 231, n / 100);
+    Do_RenderDigit(64, 231, (n / 10) % 10);
+    Do_RenderDigit(69, 231, n % 10);
+
+    Do_RenderSprite(78, 232, &SPRITE_BONUS, INK_LINE);
+    for (int i = 0; i < 3; i++) Do_RenderDigit(102 + 5 * i, 231, bonus[i]);
+    Do_RenderDigit(117, 231, 0);  // the bonus counts in tens
+
+    Do_RenderSprite(126, 232, &SPRITE_TIME, INK_LINE);
+    // The level has just started, so the timer's two lower digits are 0.
+    Do_RenderDigit(145, 231, timer_ticks[0]);
+    Do_RenderDigit(150, 231, 0);
+    Do_RenderDigit(155, 231, 0);
+}
+
+void DrawCage() {
+    Do_RenderSprite(0, 220, have_big_duck ? &SPRITE_CAGE_OPEN : &SPRITE_CAGE_CLOSED, INK_FARMER);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The palette and the enlarged copy.
+
+const uint8_t raster_palette[16][3] = {
+    {0, 0, 0},     {255, 255, 0}, {255, 0, 255}, {0, 255, 0},    // background and scenery
+    {255, 255, 0}, {255, 255, 0}, {255, 255, 0}, {255, 255, 0},  // the farmer over anything
+    {0, 255, 255}, {0, 255, 255}, {0, 255, 255}, {0, 255, 255},  // ducks over the scenery
+    {255, 255, 0}, {255, 255, 0}, {255, 255, 0}, {255, 255, 0},  // a duck over the farmer
+};
+
+bool row_left_out(int row) {
+    return row <= 6 || row == 19 || row == 20 || row == 21 || row == 32 || row == 33 || row >= 252;
+}
+
+// One picture row widened to `Block` bytes per pixel; a constant block size lets the compiler
+// turn each pixel's run into a few plain stores.
+template <int Block>
+static void widen_row(uint8_t *out, const uint8_t *in) {
+    for (int c = 0; c < PICTURE_WIDTH; c++, out += Block) std::memset(out, in[c], Block);
+}
+
+using WidenFn = void (*)(uint8_t *, const uint8_t *);
+static constexpr WidenFn widen_for_scale[10] = {
+    nullptr,       widen_row<2>,  widen_row<4>,  widen_row<6>,  widen_row<8>,
+    widen_row<10>, widen_row<12>, widen_row<14>, widen_row<16>, widen_row<18>,
+};
+
+void copy_picture(uint8_t *dst, int pitch, int scale, int aspect_hack) {
+    const WidenFn widen = widen_for_scale[scale];
+    const int bytes = PICTURE_WIDTH * 2 * scale;
+    for (int r = 0; r < PICTURE_HEIGHT; r++) {
+        if (aspect_hack && row_left_out(r)) continue;
+        // Widen the row once, then repeat the widened row for the block's other rows.
+        uint8_t *first = dst;
+        widen(first, pixels[r]);
+        dst += pitch;
+        for (int k = 1; k < scale; k++, dst += pitch) std::memcpy(dst, first, bytes);
+    }
+}

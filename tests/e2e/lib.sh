@@ -1,0 +1,232 @@
+# Shared helpers of the end-to-end tests. Source it from a *_test.sh script:
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init sdl_layout            # temp dir $E2E_TMP, cleanup on exit, names the artifacts
+#   e2e_start_xvfb                 # a private X server; exports DISPLAY
+#   e2e_spawn "$(e2e_program sdl)" 3    # starts a program in the background: $E2E_PID
+#   win=$(e2e_wait_window coopwell)     # the program's window id
+#   e2e_screenshot "$E2E_TMP/a.ppm" "$win"
+#   e2e_save_png "$E2E_TMP/a.ppm" first-frame    # kept as $E2E_ARTIFACTS/<test>-first-frame.png
+#   e2e_expect_eq "$(shot pixel "$E2E_TMP/a.ppm" 0 0)" 000000 "top-left pixel"
+#   xdotool key q; e2e_wait_exit "$E2E_PID"; e2e_expect_eq "$E2E_STATUS" 0 "exit status"
+#
+# Environment: COOPWELL_BIN_DIR (the build dir) and COOPWELL_SRC_DIR, as CTest sets them. A
+# script run by hand finds them from its own place when they are unset.
+#
+# Everything started through these helpers (X server, programs) is stopped when the script
+# exits, and $E2E_TMP is removed unless E2E_KEEP=1. Failures print "FAIL: ..." on stderr and
+# exit 1; a script that reaches its end passes.
+# shellcheck shell=bash
+
+set -uo pipefail
+
+: "${COOPWELL_SRC_DIR:=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+: "${COOPWELL_BIN_DIR:=$COOPWELL_SRC_DIR/build}"
+export COOPWELL_SRC_DIR COOPWELL_BIN_DIR
+
+E2E_NAME=e2e
+E2E_TMP=
+E2E_PID=
+E2E_ARTIFACTS="$COOPWELL_BIN_DIR/e2e-artifacts"
+_e2e_pids=()
+
+# e2e_init NAME: a private temp dir and the cleanup trap. Call first.
+e2e_init() {
+  E2E_NAME=$1
+  E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/coopwell-$1.XXXXXX") || e2e_fail "cannot make a temp dir"
+  trap _e2e_cleanup EXIT
+  trap 'exit 130' INT TERM
+}
+
+_e2e_cleanup() {
+  local status=$? pid
+  # Newest first: programs before the X server they draw on.
+  for ((i = ${#_e2e_pids[@]} - 1; i >= 0; i--)); do
+    pid=${_e2e_pids[i]}
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null
+      for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null
+  done
+  if [[ -n "$E2E_TMP" && "${E2E_KEEP:-0}" != 1 ]]; then
+    rm -rf "$E2E_TMP"
+  elif [[ -n "$E2E_TMP" ]]; then
+    echo "kept $E2E_TMP" >&2
+  fi
+  exit "$status"
+}
+
+# e2e_fail MESSAGE...: reports and ends the test with status 1.
+e2e_fail() {
+  echo "FAIL: $E2E_NAME: $*" >&2
+  exit 1
+}
+
+# e2e_note MESSAGE...: a line of progress on stdout (CTest shows it with --output-on-failure).
+e2e_note() { echo "$E2E_NAME: $*"; }
+
+# e2e_expect_eq GOT WANT WHAT: fails with both values shown unless they are equal.
+e2e_expect_eq() {
+  [[ "$1" == "$2" ]] || e2e_fail "$3: got [$1], want [$2]"
+}
+
+# e2e_need COMMAND...: fails naming the first command that is not installed.
+e2e_need() {
+  local c
+  for c in "$@"; do
+    command -v "$c" >/dev/null 2>&1 || e2e_fail "$c is not installed (tools/setup.sh --test)"
+  done
+}
+
+# e2e_program FRONTEND: the path of coopwell-FRONTEND in the build, checked to exist.
+e2e_program() {
+  local p="$COOPWELL_BIN_DIR/frontends/$1/coopwell-$1"
+  [[ $1 == sdl ]] && p="$COOPWELL_BIN_DIR/frontends/raster/coopwell-sdl"
+  [[ -x "$p" ]] || e2e_fail "$p is not built"
+  echo "$p"
+}
+
+# e2e_tool NAME: a helper program of tools/ in the build (shot, closewin), checked to exist.
+e2e_tool() {
+  local p
+  for p in "$COOPWELL_BIN_DIR/tools/$1/$1" "$COOPWELL_BIN_DIR/tools/shot/$1"; do
+    [[ -x "$p" ]] && { echo "$p"; return; }
+  done
+  e2e_fail "tool $1 is not built (cmake --build ... --target $1)"
+}
+
+# shot ARGS...: the screenshot tool (tools/shot).
+shot() { "$(e2e_tool shot)" "$@"; }
+
+# e2e_track PID: stop PID at exit too.
+e2e_track() { _e2e_pids+=("$1"); }
+
+# e2e_start_xvfb [SCREEN]: starts a private Xvfb (default screen 1024x768x24) on a display
+# number it picks itself, waits until it accepts clients and exports DISPLAY.
+e2e_start_xvfb() {
+  e2e_need Xvfb
+  local screen=${1:-1024x768x24} fifo="$E2E_TMP/displayfd" n
+  mkfifo "$fifo" || e2e_fail "cannot make $fifo"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" \
+    >"$E2E_TMP/xvfb.log" 2>&1 &
+  e2e_track $!
+  # The server writes its display number once it is ready for clients.
+  if ! read -r -t 20 n <"$fifo" || [[ -z "$n" ]]; then
+    cat "$E2E_TMP/xvfb.log" >&2
+    e2e_fail "Xvfb did not start"
+  fi
+  export DISPLAY=":$n"
+  unset WAYLAND_DISPLAY
+  e2e_note "Xvfb on $DISPLAY ($screen)"
+}
+
+# e2e_spawn PROGRAM ARGS...: starts a program in the background with its output in
+# $E2E_TMP/out and $E2E_TMP/err; its pid is $E2E_PID. Set the environment before calling.
+e2e_spawn() {
+  "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+  E2E_PID=$!
+  e2e_track "$E2E_PID"
+}
+
+# e2e_wait_exit PID [SECONDS]: waits for a spawned program to end (default 10 s) and sets
+# E2E_STATUS to its exit status; fails if it is still running then. Call it directly, not in
+# $(...): only this shell can collect its child's status.
+E2E_STATUS=
+e2e_wait_exit() {
+  local pid=$1 limit=${2:-10} i
+  for ((i = 0; i < limit * 10; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && e2e_fail "process $pid still running after ${limit}s"
+  E2E_STATUS=0
+  wait "$pid" || E2E_STATUS=$?
+}
+
+# e2e_wait_until SECONDS COMMAND...: retries COMMAND every 0.1 s until it succeeds; fails after
+# SECONDS.
+e2e_wait_until() {
+  local limit=$1 i
+  shift
+  for ((i = 0; i < limit * 10; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  e2e_fail "timed out after ${limit}s waiting for: $*"
+}
+
+# e2e_wait_window NAME [SECONDS]: waits until a visible window titled NAME is mapped and prints
+# its id.
+e2e_wait_window() {
+  e2e_need xdotool
+  local name=$1 limit=${2:-20} i id
+  for ((i = 0; i < limit * 10; i++)); do
+    id=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -1)
+    if [[ -n "$id" ]]; then
+      echo "$id"
+      return
+    fi
+    if [[ -n "$E2E_PID" ]] && ! kill -0 "$E2E_PID" 2>/dev/null; then
+      cat "$E2E_TMP/err" >&2 2>/dev/null
+      e2e_fail "the program ended before its window \"$name\" appeared"
+    fi
+    sleep 0.1
+  done
+  e2e_fail "no window \"$name\" after ${limit}s"
+}
+
+# e2e_focus WINDOW: gives the window the keyboard (there is no window manager to do it) and
+# puts the pointer inside it.
+e2e_focus() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  xdotool mousemove --window "$1" 4 4
+}
+
+# e2e_screenshot OUT.ppm [WINDOW]: the whole screen, or one window's part of it, as a PPM. A
+# window is cut from a shot of the root window: `xwd -id` of an SDL window applies the
+# window's own colormap to its true-colour pixels and gets the colours wrong.
+e2e_screenshot() {
+  e2e_need xwd xwdtopnm
+  local out=$1 win=${2:-}
+  xwd -silent -root | xwdtopnm >"$out.root" 2>/dev/null
+  [[ -s "$out.root" ]] || e2e_fail "screenshot failed"
+  if [[ -z "$win" ]]; then
+    mv "$out.root" "$out"
+    return
+  fi
+  local x y w h
+  read -r x y w h < <(e2e_window_geometry "$win")
+  shot crop "$out.root" "$x" "$y" "$w" "$h" "$out" || e2e_fail "window $win is not on the screen"
+  rm -f "$out.root"
+}
+
+# e2e_window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the screen.
+e2e_window_geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
+    END { if (w == "") exit 1; print x, y, w, h }' || e2e_fail "no geometry for window $1"
+}
+
+# e2e_save_png IMAGE.ppm LABEL: keeps a screenshot as $E2E_ARTIFACTS/<test>-LABEL.png for a
+# person to look at.
+e2e_save_png() {
+  e2e_need pnmtopng
+  mkdir -p "$E2E_ARTIFACTS"
+  pnmtopng "$1" >"$E2E_ARTIFACTS/$E2E_NAME-$2.png" 2>/dev/null ||
+    e2e_fail "cannot write $E2E_ARTIFACTS/$E2E_NAME-$2.png"
+  e2e_note "screenshot: $E2E_ARTIFACTS/$E2E_NAME-$2.png"
+}
+
+# e2e_key_hold KEY MILLISECONDS: holds a key down for a while, as a player does (to the window
+# that has the focus, see e2e_focus).
+e2e_key_hold() {
+  xdotool keydown "$1"
+  sleep "$(awk "BEGIN { print $2 / 1000 }")"
+  xdotool keyup "$1"
+}
+
+# e2e_key_tap KEY: one press and release.
+e2e_key_tap() { xdotool key "$1"; }

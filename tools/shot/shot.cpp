@@ -1,0 +1,258 @@
+// shot: small questions about a screenshot, for the end-to-end tests. Reads binary PPM (P6)
+// images, such as `xwd -root -silent | xwdtopnm` writes, and answers on standard output.
+//
+//   shot size IMAGE                         width and height: "W H"
+//   shot pixel IMAGE X Y                    the colour of one pixel: "rrggbb"
+//   shot crop IMAGE X Y W H OUT             writes that rectangle as a new PPM
+//   shot compare A B                        "same" (status 0) or "N pixels differ" (status 1)
+//   shot find IMAGE RRGGBB [X Y W H]        pixels of that colour (in the rectangle, if given):
+//                                           "COUNT X0 Y0 X1 Y1" (bounding box), or "0"
+//   shot sample IMAGE X Y COLS ROWS DX DY   one colour letter per sampled pixel
+//                                           (X + c*DX, Y + r*DY), one line per row
+//   shot tile-colours IMAGE X Y TW TH COLS ROWS
+//                                           one letter per TW x TH tile, one line per row:
+//                                           the most frequent colour other than black in
+//                                           the tile, or '.' when the tile is all black
+//
+// Colour letters: '.' black, y yellow, p purple (magenta), g green, c cyan, w white, r red,
+// b blue, '?' anything else. Errors go to standard error with status 2.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    unsigned colour(int x, int y) const {
+        const unsigned char *p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+};
+
+[[noreturn]] void fail(const std::string &message) {
+    std::fprintf(stderr, "shot: %s\n", message.c_str());
+    std::exit(2);
+}
+
+// Reads the next header number, skipping white space and comments.
+int header_number(FILE *f, const char *path) {
+    int c = std::fgetc(f);
+    for (;;) {
+        while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = std::fgetc(f);
+        if (c != '#') break;
+        while (c != '\n' && c != EOF) c = std::fgetc(f);
+    }
+    if (c < '0' || c > '9') fail(std::string(path) + ": not a binary PPM (P6) image");
+    long n = 0;
+    while (c >= '0' && c <= '9') {
+        n = n * 10 + (c - '0');
+        if (n > 1000000) fail(std::string(path) + ": image header out of range");
+        c = std::fgetc(f);
+    }
+    // Exactly one white-space character ends the header's last number.
+    return static_cast<int>(n);
+}
+
+Image read_ppm(const char *path) {
+    FILE *f = std::fopen(path, "rb");
+    if (!f) fail(std::string(path) + ": cannot open");
+    if (std::fgetc(f) != 'P' || std::fgetc(f) != '6')
+        fail(std::string(path) + ": not a binary PPM (P6) image");
+    Image img;
+    img.width = header_number(f, path);
+    img.height = header_number(f, path);
+    int maxval = header_number(f, path);
+    if (maxval < 1 || maxval > 65535) fail(std::string(path) + ": bad maximum sample value");
+    // xwdtopnm writes 16-bit samples when the screen has a colormap installed; colours are
+    // compared as 8-bit values.
+    const int bytes = maxval > 255 ? 2 : 1;
+    std::vector<unsigned char> raw(3 * static_cast<size_t>(img.width) * img.height * bytes);
+    if (std::fread(raw.data(), 1, raw.size(), f) != raw.size())
+        fail(std::string(path) + ": image data cut short");
+    img.rgb.resize(raw.size() / bytes);
+    for (size_t i = 0; i < img.rgb.size(); i++) {
+        long v = bytes == 2 ? (raw[2 * i] << 8) | raw[2 * i + 1] : raw[i];
+        img.rgb[i] = static_cast<unsigned char>((v * 255 + maxval / 2) / maxval);
+    }
+    std::fclose(f);
+    return img;
+}
+
+void write_ppm(const Image &img, const char *path) {
+    FILE *f = std::fopen(path, "wb");
+    if (!f) fail(std::string(path) + ": cannot write");
+    std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
+    if (std::fwrite(img.rgb.data(), 1, img.rgb.size(), f) != img.rgb.size() || std::fclose(f))
+        fail(std::string(path) + ": cannot write");
+}
+
+char letter(unsigned colour) {
+    switch (colour) {
+        case 0x000000:
+            return '.';
+        case 0xFFFF00:
+            return 'y';
+        case 0xFF00FF:
+            return 'p';
+        case 0x00FF00:
+            return 'g';
+        case 0x00FFFF:
+            return 'c';
+        case 0xFFFFFF:
+            return 'w';
+        case 0xFF0000:
+            return 'r';
+        case 0x0000FF:
+            return 'b';
+        default:
+            return '?';
+    }
+}
+
+int number(const char *s) {
+    char *end;
+    long v = std::strtol(s, &end, 10);
+    if (*s == '\0' || *end != '\0' || v < -1000000 || v > 1000000)
+        fail(std::string("not a number: ") + s);
+    return static_cast<int>(v);
+}
+
+void check_rect(const Image &img, int x, int y, int w, int h) {
+    if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > img.width || y + h > img.height)
+        fail("rectangle " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) +
+             "x" + std::to_string(h) + " is not inside the " + std::to_string(img.width) + "x" +
+             std::to_string(img.height) + " image");
+}
+
+void usage() {
+    std::fputs(
+        "usage: shot size IMAGE | pixel IMAGE X Y | crop IMAGE X Y W H OUT | compare A B |\n"
+        "       find IMAGE RRGGBB [X Y W H] | sample IMAGE X Y COLS ROWS DX DY |\n"
+        "       tile-colours IMAGE X Y TW TH COLS ROWS\n",
+        stderr);
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 3) usage();
+    const std::string cmd = argv[1];
+    auto args = [&](int n) {
+        if (argc != n + 2) usage();
+    };
+    if (cmd == "size") {
+        args(1);
+        Image img = read_ppm(argv[2]);
+        std::printf("%d %d\n", img.width, img.height);
+    } else if (cmd == "pixel") {
+        args(3);
+        Image img = read_ppm(argv[2]);
+        int x = number(argv[3]), y = number(argv[4]);
+        check_rect(img, x, y, 1, 1);
+        std::printf("%06x\n", img.colour(x, y));
+    } else if (cmd == "crop") {
+        args(6);
+        Image img = read_ppm(argv[2]);
+        int x = number(argv[3]), y = number(argv[4]), w = number(argv[5]), h = number(argv[6]);
+        check_rect(img, x, y, w, h);
+        Image out;
+        out.width = w;
+        out.height = h;
+        for (int r = 0; r < h; r++) {
+            const unsigned char *row = &img.rgb[3 * (static_cast<size_t>(y + r) * img.width + x)];
+            out.rgb.insert(out.rgb.end(), row, row + 3 * w);
+        }
+        write_ppm(out, argv[7]);
+    } else if (cmd == "compare") {
+        args(2);
+        Image a = read_ppm(argv[2]), b = read_ppm(argv[3]);
+        if (a.width != b.width || a.height != b.height) {
+            std::printf("sizes differ: %dx%d and %dx%d\n", a.width, a.height, b.width, b.height);
+            return 1;
+        }
+        long differ = 0;
+        for (size_t i = 0; i < a.rgb.size(); i += 3)
+            differ += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] ||
+                      a.rgb[i + 2] != b.rgb[i + 2];
+        if (differ == 0) {
+            std::printf("same\n");
+            return 0;
+        }
+        std::printf("%ld pixels differ\n", differ);
+        return 1;
+    } else if (cmd == "find") {
+        if (argc != 4 && argc != 8) usage();
+        Image img = read_ppm(argv[2]);
+        char *end;
+        unsigned colour = static_cast<unsigned>(std::strtoul(argv[3], &end, 16));
+        if (*end != '\0' || colour > 0xFFFFFF) fail(std::string("not a colour: ") + argv[3]);
+        int x = 0, y = 0, w = img.width, h = img.height;
+        if (argc == 8) {
+            x = number(argv[4]), y = number(argv[5]), w = number(argv[6]), h = number(argv[7]);
+            check_rect(img, x, y, w, h);
+        }
+        long count = 0;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (int r = y; r < y + h; r++)
+            for (int c = x; c < x + w; c++) {
+                if (img.colour(c, r) != colour) continue;
+                if (count++ == 0) {
+                    x0 = x1 = c;
+                    y0 = y1 = r;
+                }
+                if (c < x0) x0 = c;
+                if (c > x1) x1 = c;
+                if (r > y1) y1 = r;
+            }
+        if (count)
+            std::printf("%ld %d %d %d %d\n", count, x0, y0, x1, y1);
+        else
+            std::printf("0\n");
+    } else if (cmd == "sample") {
+        args(7);
+        Image img = read_ppm(argv[2]);
+        int x = number(argv[3]), y = number(argv[4]), cols = number(argv[5]),
+            rows = number(argv[6]), dx = number(argv[7]), dy = number(argv[8]);
+        if (cols < 1 || rows < 1 || dx < 1 || dy < 1)
+            fail("COLS, ROWS, DX and DY must be positive");
+        check_rect(img, x, y, (cols - 1) * dx + 1, (rows - 1) * dy + 1);
+        for (int r = 0; r < rows; r++) {
+            std::string line;
+            for (int c = 0; c < cols; c++) line += letter(img.colour(x + c * dx, y + r * dy));
+            std::printf("%s\n", line.c_str());
+        }
+    } else if (cmd == "tile-colours") {
+        args(7);
+        Image img = read_ppm(argv[2]);
+        int x = number(argv[3]), y = number(argv[4]), tw = number(argv[5]), th = number(argv[6]),
+            cols = number(argv[7]), rows = number(argv[8]);
+        if (tw < 1 || th < 1 || cols < 1 || rows < 1)
+            fail("TW, TH, COLS and ROWS must be positive");
+        check_rect(img, x, y, tw * cols, th * rows);
+        for (int r = 0; r < rows; r++) {
+            std::string line;
+            for (int c = 0; c < cols; c++) {
+                std::map<unsigned, long> counts;
+                for (int py = 0; py < th; py++)
+                    for (int px = 0; px < tw; px++) {
+                        unsigned colour = img.colour(x + c * tw + px, y + r * th + py);
+                        if (colour) counts[colour]++;
+                    }
+                unsigned best = 0;
+                long best_count = 0;
+                for (auto [colour, n] : counts)
+                    if (n > best_count) best = colour, best_count = n;
+                line += letter(best);
+            }
+            std::printf("%s\n", line.c_str());
+        }
+    } else {
+        usage();
+    }
+    return 0;
+}
