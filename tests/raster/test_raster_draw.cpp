@@ -52,9 +52,8 @@ bool has_ink(const Sprite &s) {
     return false;
 }
 
-// The callbacks draw the game's sprites; without their art a comparison proves nothing.
-#define REQUIRE_ART(sprite) \
-    if (!has_ink(sprite)) GTEST_SKIP() << #sprite " has no art yet"
+// The callbacks draw the game's sprites; with a blank one a comparison would prove nothing.
+#define REQUIRE_ART(sprite) ASSERT_TRUE(has_ink(sprite)) << #sprite " is blank"
 
 // A sprite whose every bit differs from its neighbours, for the blitter's own tests.
 Sprite pattern_sprite(int width, int height) {
@@ -438,7 +437,7 @@ TEST_F(Raster, ADuckEatingLeftIsDrawnEightUnitsLeftOfItsPosition) {
     REQUIRE_ART(SPRITE_DUCK_EAT_L);
     num_ducks = 1;
     duck[0] = DuckState{8, 40, 1, 2, 3, 1};  // eating, facing left
-    if (DuckSprite(0) != 8) GTEST_SKIP() << "the core's duck frames are not in yet";
+    ASSERT_EQ(DuckSprite(0), 8);
     DrawDuck(0);
     EXPECT_EQ(diff(snap(), picture_of({{0, 40, &SPRITE_DUCK_EAT_L, 8}})), "");
     bool column0 = false;
