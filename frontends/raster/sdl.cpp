@@ -1,7 +1,68 @@
-// STUB: being written.
+// coopwell-sdl: the game drawn in software into a 4-bit picture and shown, enlarged, in an 8-bit
+// paletted SDL window. The core draws through raster_4bit from the first frame on; this file only
+// opens the window and copies the picture to it once per frame.
+#include <SDL.h>
+
+#include <cstdio>
+
 #include "coopwell.h"
-const RasterOps *raster = nullptr;
-void PollKeys() {}
-void RenderFrame() {}
-void RenderBackground() {}
-int main() { return 0; }
+#include "raster.h"
+#include "sdl_layer.h"
+
+const RasterOps *raster = &raster_4bit;
+
+static int scale = 2;
+static int fullscreen = 0;
+// Nonzero: leave out 16 empty picture rows so the 256-row picture fits a 4:3 window.
+static int aspect_hack = 1;
+static SDL_Surface *sdlscreen;
+
+static void parse_args(int argc, char **argv) {
+    parse_common_args(argc, argv, &scale, &fullscreen, 'a', &aspect_hack,
+                      "Usage: coopwell -123456789fa");
+}
+
+void RenderBackground() {
+    DrawHUD();
+    DrawCage();
+}
+
+void RenderFrame() {
+    if (SDL_LockSurface(sdlscreen) < 0) die("SDL_LockScreen: %s\n", SDL_GetError());
+    copy_picture(static_cast<uint8_t *>(sdlscreen->pixels), sdlscreen->pitch, scale, aspect_hack);
+    SDL_UnlockSurface(sdlscreen);
+    SDL_UpdateRect(sdlscreen, 0, 0, 0, 0);
+}
+
+static void set_palette() {
+    SDL_Color colours[16];
+    for (int i = 0; i < 16; i++) {
+        colours[i].r = raster_palette[i][0];
+        colours[i].g = raster_palette[i][1];
+        colours[i].b = raster_palette[i][2];
+        colours[i].unused = 0;
+    }
+    SDL_SetPalette(sdlscreen, SDL_LOGPAL | SDL_PHYSPAL, colours, 0, 16);
+}
+
+// Entered from the SDL layer's entry shim (main), with the program's arguments.
+int SDL_main(int argc, char **argv) {
+    parse_args(argc, argv);
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == -1) die("SDL_Init: %s\n", SDL_GetError());
+
+    int height = aspect_hack ? 240 : 256;
+    sdlscreen = SDL_SetVideoMode(320 * scale, height * scale, 8, fullscreen ? SDL_FULLSCREEN : 0);
+    if (!sdlscreen) {
+        SDL_Quit();
+        std::fputs("SDL_SetVideoMode failed\n", stderr);
+        return 0;
+    }
+    SDL_WM_SetCaption("coopwell", "coopwell");
+    set_palette();
+    SDL_ShowCursor(SDL_DISABLE);
+
+    init_sound();
+    init_input();
+    SDL_AddTimer(30, do_timer, nullptr);
+    run_game();
+}
