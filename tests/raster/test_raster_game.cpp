@@ -33,8 +33,8 @@ std::string diff(const Picture &got, const Picture &want) {
 }
 
 // Everything on screen as the state now says it should be: the map, the score line with the
-// timer as it now stands, the cage, the lift, the big duck, the ducks, the farmer as last drawn,
-// and the current player's last life taken off the row of hats.
+// timer as it now stands, the cage, the lift, the big duck, the ducks, the farmer as his state
+// now chooses him, and the current player's last life taken off the row of hats.
 Picture fresh_picture() {
     Picture saved = snap();
     ClearScreen();
@@ -53,7 +53,7 @@ Picture fresh_picture() {
     }
     DrawBigDuck();
     for (int i = 0; i < num_ducks; i++) DrawDuck(i);
-    if (player_sprite) Do_RenderSprite(player_x, player_y, player_sprite, INK_FARMER);
+    Do_RenderSprite(player_x, player_y, PlayerSprite(), INK_FARMER);
     DrawLife(all_player_data[current_player].lives);
     Picture fresh = snap();
     std::memcpy(pixels, saved.data(), sizeof pixels);
