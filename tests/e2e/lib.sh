@@ -202,12 +202,13 @@ e2e_screenshot() {
   rm -f "$out.root"
 }
 
-# e2e_window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the screen.
+# e2e_window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the screen (without a window
+# manager a top-level window's position is its place on the root window).
 e2e_window_geometry() {
-  xwininfo -id "$1" | awk '
-    /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
-    /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
-    END { if (w == "") exit 1; print x, y, w, h }' || e2e_fail "no geometry for window $1"
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  [[ -n "${WIDTH:-}" ]] || e2e_fail "no geometry for window $1"
+  echo "$X $Y $WIDTH $HEIGHT"
 }
 
 # e2e_save_png IMAGE.ppm LABEL: keeps a screenshot as $E2E_ARTIFACTS/<test>-LABEL.png for a

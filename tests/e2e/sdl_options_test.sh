@@ -4,7 +4,7 @@
 # closing the window ending the program with status 0.
 source "$(dirname "$0")/lib.sh"
 e2e_init sdl_options
-e2e_need xdotool xwininfo
+e2e_need xdotool
 game=$(e2e_program sdl)
 closewin=$(e2e_tool closewin)
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$E2E_TMP/audio.raw"

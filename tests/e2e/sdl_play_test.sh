@@ -4,7 +4,7 @@
 # quits with status 0.
 source "$(dirname "$0")/lib.sh"
 e2e_init sdl_play
-e2e_need xdotool xwininfo od awk
+e2e_need xdotool od awk
 e2e_start_xvfb
 
 # The default window is 640 x 480: every picture pixel a 4 x 2 block, with the picture rows that
