@@ -140,11 +140,3 @@ int SDL_main(int argc, char **argv) {
     SDL_AddTimer(30, do_timer, nullptr);
     run_game();
 }
-
-#ifndef main
-// Where SDL brings no entry shim of its own (it renames main only on some systems), enter
-// directly.
-int main(int argc, char **argv) {
-    return SDL_main(argc, argv);
-}
-#endif
