@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sdl_layer.h"
 
@@ -45,4 +46,12 @@ void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
             *extra_flag = 0;
         }
     }
+}
+
+void start_sdl() {
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == -1) die("SDL_Init: %s\n", SDL_GetError());
+    char name[32];
+    if (!std::getenv("SDL_VIDEODRIVER") && SDL_VideoDriverName(name, sizeof name) &&
+        (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0))
+        die("SDL_Init: no display to open a window on\n");
 }

@@ -11,6 +11,11 @@
 // The 30 ms frame timer: pushes one SDL_USEREVENT and keeps its period.
 Uint32 do_timer(Uint32 interval, void *param);
 
+// SDL_Init for the timer and video; a failure ends the program with "Error: SDL_Init: ...".
+// SDL quietly falls back to a windowless driver when there is no display, which would leave
+// the game running unseen: unless a driver was asked for by name, that counts as a failure too.
+void start_sdl();
+
 // The options common to all three programs: a digit 1..9 sets *scale, "f" sets *fullscreen,
 // `extra` (0 for none) clears *extra_flag, "h" prints `usage` and exits 0.
 void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,

@@ -120,7 +120,7 @@ static void InitGL() {
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
 
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == -1) die("SDL_Init: %s\n", SDL_GetError());
+    start_sdl();
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     sdlscreen = SDL_SetVideoMode(320 * scale, 240 * scale, 32,

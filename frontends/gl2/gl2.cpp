@@ -242,7 +242,7 @@ static void parse_args(int argc, char **argv) {
 
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == -1) die("SDL_Init: %s\n", SDL_GetError());
+    start_sdl();
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // Ask for a depth buffer explicitly: not every driver gives one by default.

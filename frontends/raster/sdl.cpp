@@ -48,7 +48,7 @@ static void set_palette() {
 // Entered from the SDL layer's entry shim (main), with the program's arguments.
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == -1) die("SDL_Init: %s\n", SDL_GetError());
+    start_sdl();
 
     int height = aspect_hack ? 240 : 256;
     sdlscreen = SDL_SetVideoMode(320 * scale, height * scale, 8, fullscreen ? SDL_FULLSCREEN : 0);

@@ -20,16 +20,19 @@ for args in "-h" "h" "-9 -h" "-a -f -h -3"; do
 done
 
 # ---- No display ------------------------------------------------------------------------------
-# With the X11 driver asked for and no display, SDL cannot start: "Error: SDL_Init: " and SDL's
-# reason, status 1. (Left to choose, SDL falls back to its windowless offscreen driver, and
-# then nothing fails.)
-SDL_VIDEODRIVER=x11 env -u DISPLAY -u WAYLAND_DISPLAY "$game" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
-status=$?
-e2e_expect_eq "$status" 1 "exit status without a display"
-err=$(cat "$E2E_TMP/err")
-[[ "$err" == "Error: SDL_Init: "?* ]] || e2e_fail "error output without a display: [$err]"
-e2e_expect_eq "$(wc -l <"$E2E_TMP/err")" 1 "one line of error output without a display"
-e2e_note "without a display: $err"
+# Without a display SDL cannot start: "Error: SDL_Init: " and the reason, status 1. That holds
+# with the X11 driver asked for by name, and when SDL is left to choose (it would fall back to a
+# windowless driver, and a game nobody can see is treated as a failure too).
+for driver in x11 ""; do
+  env -u DISPLAY -u WAYLAND_DISPLAY ${driver:+SDL_VIDEODRIVER=$driver} SDL_AUDIODRIVER=dummy \
+    timeout 10 "$game" >"$E2E_TMP/out" 2>"$E2E_TMP/err"
+  status=$?
+  e2e_expect_eq "$status" 1 "exit status without a display (driver '${driver}')"
+  err=$(grep -v XDG_RUNTIME_DIR "$E2E_TMP/err")
+  [[ "$err" == "Error: SDL_Init: "?* ]] || e2e_fail "error output without a display: [$err]"
+  e2e_expect_eq "$(wc -l <<<"$err")" 1 "one line of error output without a display"
+  e2e_note "without a display (driver '${driver}'): $err"
+done
 
 e2e_start_xvfb
 
