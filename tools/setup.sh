@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev libncurses-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool tmux
-             x11-apps netpbm libgl1-mesa-dri desktop-file-utils dpkg-dev file)
+             x11-apps libx11-dev netpbm libgl1-mesa-dri desktop-file-utils dpkg-dev file)
 fi
 
 missing=()
