@@ -35,7 +35,8 @@ shot() {
     pamcut -left "$x" -top "$y" -width "$w" -height "$h" | pnmtopnm >"$1" 2>/dev/null
 }
 
-# Reads "x y colour" lines and prints those whose pixel in the PPM $1 has another colour.
+# Reads "x y colour" lines and prints those whose pixel in the PPM $1 has another colour
+# (other than a duck's).
 # Colours: green, purple, yellow, cyan, black.
 misses() {
   local width header x y name want got
@@ -47,7 +48,8 @@ misses() {
       cyan) want="0 255 255" ;; black) want="0 0 0" ;;
     esac
     got=$(od -An -tu1 -j $((header + 3 * (y * width + x))) -N3 "$1" | xargs)
-    [[ $got == "$want" ]] || echo "$x $y $name got $got"
+    # A duck walking in front of a tile hides it: cyan is never a miss.
+    [[ $got == "$want" || $got == "0 255 255" ]] || echo "$x $y $name got $got"
   done
 }
 
