@@ -2,12 +2,12 @@
 // ladders, cage), the item list, and the immediate quads of a frame.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gl.h"
+#include "layouts.h"
 #include "testfront.h"
 
 namespace {
@@ -109,39 +109,9 @@ std::vector<Quad> BatchQuads() {
     return quads;
 }
 
-// Layout 1 after loading, row 24 first: '=' wall, 'H' ladder (also through a wall), 'o' egg,
-// '.' grain, a digit the start tile of that duck on an empty tile.
-const std::array<const char *, 25> kLayout1 = {{
-    "",
-    "       H",
-    "      oH1.   o.    o",
-    "     ==H== ====== ==",
-    "       H",
-    "       H",
-    "       H  o.",
-    "    o0 H ===",
-    "   ====H        .",
-    "       H       ==",
-    "       H     ==",
-    "   H   H  o==",
-    "  oH2. H ==    . o",
-    "  =H===H=     =====",
-    "   H   H",
-    "   H   H",
-    "   H   H   H    H",
-    " o H .3H   H o. H o",
-    " ======H===H====H==",
-    "       H   H    H",
-    "       H   H    H",
-    "       H   H    H",
-    "  . o  H   H4.  H",
-    "====================",
-    "",
-}};
-
+// Layout 1 after loading: what its picture shows at column c of row r.
 char Layout1(int c, int r) {
-    const std::string row = kLayout1[24 - r];
-    return c < int(row.size()) ? row[c] : ' ';
+    return layouts::At(layouts::kPictures[0], c, r);
 }
 
 std::vector<Quad> StatusLine(int players, int player, std::vector<int> level_digits) {
