@@ -8,14 +8,13 @@
 // covers, so sizes that are not a multiple of 32 (48) come out evenly rather than with doubled
 // rows and columns.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "png_write.h"
 #include "sprites.h"
 
 namespace {
@@ -105,65 +104,6 @@ std::vector<uint8_t> Render(const Design &d, int size) {
     return px;
 }
 
-// ---- PNG: stored (uncompressed) deflate blocks, so no compression library is needed ----
-
-uint32_t Crc(const uint8_t *p, size_t n) {
-    uint32_t crc = ~0u;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void Put32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-void Chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data) {
-    Put32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    Put32(out, Crc(out.data() + start, out.size() - start));
-}
-
-std::vector<uint8_t> EncodePng(const std::vector<uint8_t> &rgba, int size) {
-    std::vector<uint8_t> raw;  // per row: filter byte 0, then RGBA
-    const size_t stride = size_t(size) * 4;
-    for (int y = 0; y < size; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rgba.begin() + long(y * stride),
-                   rgba.begin() + long((y + 1) * stride));
-    }
-    std::vector<uint8_t> z = {0x78, 0x01};
-    for (size_t pos = 0;;) {
-        const size_t n = std::min<size_t>(65535, raw.size() - pos);
-        const bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.insert(z.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
-        z.insert(z.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
-        pos += n;
-        if (last) break;
-    }
-    uint32_t a = 1, b = 0;
-    for (uint8_t v : raw) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    Put32(z, (b << 16) | a);
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    Put32(ihdr, uint32_t(size));
-    Put32(ihdr, uint32_t(size));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits per channel, RGBA, no interlace
-    Chunk(png, "IHDR", ihdr);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", {});
-    return png;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -177,16 +117,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "make_icon: size must be 16 to 512, not %s\n", argv[1]);
         return 1;
     }
-    const std::vector<uint8_t> png = EncodePng(Render(Compose(), int(size)), int(size));
-    FILE *f = std::fopen(argv[2], "wb");
-    if (!f) {
-        std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[2], std::strerror(errno));
-        return 1;
-    }
-    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[2]);
-        return 1;
-    }
+    const std::vector<uint8_t> rgba = Render(Compose(), int(size));
+    if (!png::Write(argv[2], rgba.data(), int(size), int(size), 4, "make_icon")) return 1;
     return 0;
 }

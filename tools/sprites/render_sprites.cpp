@@ -5,14 +5,13 @@
 //
 // Usage: render_sprites OUT.png [SCALE]   (SCALE 1 to 16, default 4: a pixel is 2*SCALE wide)
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "png_write.h"
 #include "sprites.h"
 
 namespace {
@@ -47,67 +46,6 @@ struct Image {
 
 bool Bit(const Sprite &s, int x, int y) {
     return (s.bits[y * (s.width / 8) + x / 8] >> (7 - x % 8)) & 1;
-}
-
-// ---- PNG output: stored (uncompressed) deflate blocks, no library needed ----
-
-uint32_t Crc(const uint8_t *p, size_t n, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void Put32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-void Chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data) {
-    Put32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    Put32(out, Crc(out.data() + start, out.size() - start));
-}
-
-std::vector<uint8_t> EncodePng(const Image &img) {
-    std::vector<uint8_t> raw;  // filter byte 0, then RGB, per row
-    raw.reserve(size_t(img.h) * (1 + 3 * size_t(img.w)));
-    for (int y = 0; y < img.h; ++y) {
-        raw.push_back(0);
-        for (int x = 0; x < img.w; ++x) {
-            const Rgb &c = img.px[size_t(y) * img.w + x];
-            raw.insert(raw.end(), {c.r, c.g, c.b});
-        }
-    }
-    std::vector<uint8_t> z = {0x78, 0x01};
-    for (size_t pos = 0; pos < raw.size() || pos == 0;) {
-        const size_t n = std::min<size_t>(65535, raw.size() - pos);
-        const bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.insert(z.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
-        z.insert(z.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
-        pos += n;
-        if (last) break;
-    }
-    uint32_t a = 1, b = 0;
-    for (uint8_t v : raw) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    Put32(z, (b << 16) | a);
-
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    Put32(ihdr, uint32_t(img.w));
-    Put32(ihdr, uint32_t(img.h));
-    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
-    Chunk(png, "IHDR", ihdr);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", {});
-    return png;
 }
 
 // ---- The sheet ----
@@ -316,18 +254,9 @@ int main(int argc, char **argv) {
     BuildScene(scene);
     DrawPicture(img, scene, margin, sheet_h, scale);
 
-    const std::vector<uint8_t> png = EncodePng(img);
-    FILE *f = std::fopen(argv[1], "wb");
-    if (!f) {
-        std::fprintf(stderr, "render_sprites: cannot write %s: %s\n", argv[1],
-                     std::strerror(errno));
-        return 1;
-    }
-    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::fprintf(stderr, "render_sprites: cannot write %s: %s\n", argv[1],
-                     std::strerror(errno));
-        return 1;
-    }
+    std::vector<uint8_t> rgb;
+    rgb.reserve(img.px.size() * 3);
+    for (const Rgb &c : img.px) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    if (!png::Write(argv[1], rgb.data(), img.w, img.h, 3, "render_sprites")) return 1;
     return 0;
 }
