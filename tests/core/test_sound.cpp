@@ -6,23 +6,14 @@
 #include <vector>
 
 #include "coopwell.h"
+#include "synth_state.h"
 #include "testfront.h"
-
-// Defined in core/audio.cpp for tests: the state at program start, nothing pending.
-void synth_reset();
 
 namespace {
 
 constexpr int SILENT = -1000;  // "no sound" in the expectation tables
 
-std::vector<int> mix(int buffers) {
-    std::vector<int> out;
-    for (int b = 0; b < buffers; b++) {
-        mix_buffer();
-        out.insert(out.end(), next_buffer, next_buffer + MIX_SAMPLES);
-    }
-    return out;
-}
+using synthtest::mix;
 
 // What a fresh synthesiser plays after `start`. Two buffers hold a whole beep.
 template <class F>

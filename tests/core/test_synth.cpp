@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "coopwell.h"
-
-// Defined in core/audio.cpp for tests: the state at program start, nothing pending.
-void synth_reset();
+#include "synth_state.h"
 
 namespace {
 
-// The next n whole buffers, back to back.
-std::vector<int> mix(int buffers) {
-    std::vector<int> out;
-    for (int b = 0; b < buffers; b++) {
-        mix_buffer();
-        out.insert(out.end(), next_buffer, next_buffer + MIX_SAMPLES);
-    }
-    return out;
-}
+using synthtest::mix;
+using synthtest::save_synth;
+using synthtest::SynthState;
 
 // Lengths of the runs of equal samples, from the start of the stream.
 std::vector<int> run_lengths(const std::vector<int> &s) {
@@ -33,24 +25,6 @@ std::vector<int> run_lengths(const std::vector<int> &s) {
             runs.back()++;
     }
     return runs;
-}
-
-struct SynthState {
-    int period[2], cycles[2], level[2], pos[2], len[2], seed;
-    bool operator==(const SynthState &) const = default;
-};
-
-SynthState snapshot() {
-    SynthState s;
-    for (int ch = 0; ch < 2; ch++) {
-        s.period[ch] = tone_period[ch];
-        s.cycles[ch] = tone_cycles[ch];
-        s.level[ch] = tone_level[ch];
-        s.pos[ch] = tone_pos[ch];
-        s.len[ch] = tone_len[ch];
-    }
-    s.seed = seed;
-    return s;
 }
 
 class Synth : public ::testing::Test {
@@ -349,10 +323,10 @@ TEST_F(Synth, SilentMixWritesZerosAndChangesNothing) {
             mix(2);  // ends at sample 924, leaving a countdown of 0 and a running envelope count
         }
         std::memset(next_buffer, 0x55, sizeof next_buffer);
-        SynthState before = snapshot();
+        SynthState before = save_synth();
         mix_buffer();
         for (int i = 0; i < MIX_SAMPLES; i++) ASSERT_EQ(next_buffer[i], 0) << "sample " << i;
-        EXPECT_TRUE(snapshot() == before) << "after_a_beep " << after_a_beep;
+        EXPECT_TRUE(save_synth() == before) << "after_a_beep " << after_a_beep;
     }
 }
 

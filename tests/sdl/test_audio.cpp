@@ -15,40 +15,12 @@
 #include "coopwell.h"
 #include "sdl_layer.h"
 #include "sdl_test_util.h"
+#include "synth_state.h"
 
 using namespace sdltest;
+using namespace synthtest;
 
 namespace {
-
-// The synthesiser's whole state, so a run of mix_buffer can be replayed from the same point.
-struct SynthState {
-    int period[2], cycles[2], level[2], pos[2], len[2], seed;
-    bool operator==(const SynthState &) const = default;
-};
-
-SynthState save_synth() {
-    SynthState s;
-    for (int ch = 0; ch < 2; ch++) {
-        s.period[ch] = tone_period[ch];
-        s.cycles[ch] = tone_cycles[ch];
-        s.level[ch] = tone_level[ch];
-        s.pos[ch] = tone_pos[ch];
-        s.len[ch] = tone_len[ch];
-    }
-    s.seed = seed;
-    return s;
-}
-
-void restore_synth(const SynthState &s) {
-    for (int ch = 0; ch < 2; ch++) {
-        tone_period[ch] = s.period[ch];
-        tone_cycles[ch] = s.cycles[ch];
-        tone_level[ch] = s.level[ch];
-        tone_pos[ch] = s.pos[ch];
-        tone_len[ch] = s.len[ch];
-    }
-    seed = s.seed;
-}
 
 // Starts a long noise burst and a tone, and lets the mixer take both requests, so the state
 // below describes everything that is sounding.
