@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "farmer.h"
 #include "testfront.h"
 
 namespace {
+
+using farmertest::FormsAgree;
 
 // Keeps what the drawing calls have toggled in: the farmer's picture and the lift pictures.
 struct Picture {
@@ -66,28 +69,13 @@ const RasterOps picture_ops = {
     return r << " for lift_y " << lift_y[0] << ", " << lift_y[1];
 }
 
-::testing::AssertionResult FormsAgree() {
-    if (player_partial_x < 0 || player_partial_x > 7 || player_partial_y < 0 ||
-        player_partial_y > 7)
-        return ::testing::AssertionFailure() << "partial out of range";
-    if (player_x != 8 * player_tilex + player_partial_x - 3 ||
-        player_y != 8 * player_tiley + player_partial_y + 16)
-        return ::testing::AssertionFailure() << "(" << player_x << "," << player_y << ") vs tile ("
-                                             << player_tilex << "," << player_tiley << ") partial ("
-                                             << player_partial_x << "," << player_partial_y << ")";
-    return ::testing::AssertionSuccess();
-}
-
 class Lift : public ::testing::Test {
 protected:
     void SetUp() override {
         testfront::reset_core();
         picture = Picture{};
         raster = &picture_ops;
-        current_level = 2;  // layout 3
-        SetupLevel();
-        LoadLevel();
-        StartLevel();
+        farmertest::start_level(2);  // layout 3
         EXPECT_EQ(have_lift, 1);
         EXPECT_EQ(lift_x, 40);
     }

@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "farmer.h"
 #include "testfront.h"
 
 namespace {
+
+using farmertest::FormsAgree;
 
 // A drawing table that checks the toggle protocol: the farmer is erased where he was last drawn,
 // exactly once per frame, and drawn once at his new place.
@@ -51,20 +54,6 @@ const RasterOps tracking_ops = {
     [] {},
 };
 
-::testing::AssertionResult FormsAgree() {
-    if (player_partial_x < 0 || player_partial_x > 7 || player_partial_y < 0 ||
-        player_partial_y > 7)
-        return ::testing::AssertionFailure()
-               << "partial out of range: " << player_partial_x << "," << player_partial_y;
-    if (player_x != 8 * player_tilex + player_partial_x - 3)
-        return ::testing::AssertionFailure() << "player_x " << player_x << " vs tile "
-                                             << player_tilex << " partial " << player_partial_x;
-    if (player_y != 8 * player_tiley + player_partial_y + 16)
-        return ::testing::AssertionFailure() << "player_y " << player_y << " vs tile "
-                                             << player_tiley << " partial " << player_partial_y;
-    return ::testing::AssertionSuccess();
-}
-
 class Farmer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -76,10 +65,7 @@ protected:
 
     // A real layout, laid and started as the game loop does at a level start.
     void LoadLayout(int level) {
-        current_level = level;
-        SetupLevel();
-        LoadLevel();
-        StartLevel();
+        farmertest::start_level(level);
         if (raster == &tracking_ops) {
             EXPECT_TRUE(tracker.drawn);
         }
