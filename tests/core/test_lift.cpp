@@ -31,31 +31,23 @@ void Toggle(std::vector<std::pair<int, int>> &v, std::pair<int, int> p) {
         v.erase(it);
 }
 
-const RasterOps picture_ops = {
-    [] {
+const RasterOps picture_ops = [] {
+    RasterOps ops = farmertest::kQuietOps;
+    ops.ErasePlayer = [] {
         EXPECT_TRUE(picture.farmer);
         EXPECT_EQ(player_x, picture.fx);
         EXPECT_EQ(player_y, picture.fy);
         picture.farmer = false;
-    },
-    [] {
+    };
+    ops.DrawPlayer = [] {
         EXPECT_FALSE(picture.farmer);
         picture.farmer = true;
         picture.fx = player_x;
         picture.fy = player_y;
-    },
-    [](int) {},
-    [](int) {},
-    [](int, int, int) {},
-    [](int, int, int) {},
-    [] {},
-    [](int) {},
-    [](int) {},
-    [](int x, int y) {
-        Toggle(picture.lifts, {x, y});
-    },
-    [] {},
-};
+    };
+    ops.DrawLift = [](int x, int y) { Toggle(picture.lifts, {x, y}); };
+    return ops;
+}();
 
 // The lifts drawn are exactly the two platforms where they now are.
 ::testing::AssertionResult LiftsShown() {

@@ -40,19 +40,12 @@ void TrackDraw() {
     tracker.draws++;
 }
 
-const RasterOps tracking_ops = {
-    TrackErase,
-    TrackDraw,
-    [](int) {},
-    [](int) {},
-    [](int, int, int) {},
-    [](int, int, int) {},
-    [] {},
-    [](int) {},
-    [](int) {},
-    [](int, int) {},
-    [] {},
-};
+const RasterOps tracking_ops = [] {
+    RasterOps ops = farmertest::kQuietOps;
+    ops.ErasePlayer = TrackErase;
+    ops.DrawPlayer = TrackDraw;
+    return ops;
+}();
 
 class Farmer : public ::testing::Test {
 protected:

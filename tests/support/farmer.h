@@ -1,5 +1,5 @@
-// What the farmer's tests share: starting a real layout as the game loop does, and the check
-// that the two forms of his position agree.
+// What the farmer's tests share: a drawing table to watch some callbacks with, starting a real
+// layout as the game loop does, and the check that the two forms of his position agree.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +7,21 @@
 #include "coopwell.h"
 
 namespace farmertest {
+
+// Draws nothing: a test copies it and sets the callbacks it watches.
+inline constexpr RasterOps kQuietOps = {
+    [] {},                 // ErasePlayer
+    [] {},                 // DrawPlayer
+    [](int) {},            // DrawTimer
+    [](int) {},            // DrawBonus
+    [](int, int, int) {},  // DrawScore
+    [](int, int, int) {},  // DrawTile
+    [] {},                 // DrawBigDuck
+    [](int) {},            // DrawDuck
+    [](int) {},            // DrawLife
+    [](int, int) {},       // DrawLift
+    [] {},                 // ClearScreen
+};
 
 // Lays out level `level` and starts it, as the game loop does at a level start.
 inline void start_level(int level) {
