@@ -1,6 +1,7 @@
 #include "testfront.h"
 
 #include <cstring>
+#include <sstream>
 
 const RasterOps *raster = nullptr;
 
@@ -11,6 +12,7 @@ std::function<void(long)> on_frame;
 std::function<void()> on_background;
 std::vector<std::string> calls;
 long frames_run = 0;
+bool stop_requested = false;
 
 static long frame_limit = 0;
 static long frame_no = 0;
@@ -56,6 +58,7 @@ void run_frames(long frames, const std::vector<uint8_t> &script, uint8_t fill,
     frame_limit = frames;
     frame_no = 0;
     frames_run = 0;
+    stop_requested = false;
     script_bytes = script;
     script_fill = fill;
     raster = ops;
@@ -106,12 +109,250 @@ std::vector<std::string> map_picture() {
     return rows;
 }
 
+std::vector<uint8_t> script(std::initializer_list<Hold> runs) {
+    std::vector<uint8_t> s;
+    append(s, runs);
+    return s;
+}
+
+void append(std::vector<uint8_t> &s, std::initializer_list<Hold> runs) {
+    for (const Hold &h : runs) s.insert(s.end(), static_cast<size_t>(h.frames), h.buttons);
+}
+
+uint64_t replay(const std::vector<uint8_t> &script, long frames,
+                const std::function<void(long)> &per_frame, const RasterOps *ops) {
+    auto saved_poll = on_poll;
+    auto saved_frame = on_frame;
+    reset_core();
+    std::vector<uint8_t> pressed(script.size());
+    for (size_t i = 0; i < script.size(); i++) pressed[i] = script[i] & ~SKIP_LEVEL;
+    on_poll = [&script](long frame) {
+        if (frame < (long)script.size() && (script[frame] & SKIP_LEVEL)) cheat = 1;
+    };
+    on_frame = per_frame;
+    run_frames(frames, pressed, 0, ops);
+    on_poll = saved_poll;
+    on_frame = saved_frame;
+    return state_digest();
+}
+
+std::vector<uint8_t> random_script(uint64_t seed, long frames, bool skips) {
+    // splitmix64
+    auto next = [&seed]() {
+        uint64_t z = (seed += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    };
+    // Sideways with up or down held climbs the first ladder he passes; jumps with a direction
+    // cross gaps and climb steps.
+    static const struct {
+        uint8_t buttons;
+        int weight;
+        int longest;  // frames it is held, at most
+    } moves[] = {
+        {0, 2, 40},
+        {0, 1, 250},  // long enough to ride a lift to the top
+        {BTN_RIGHT, 5, 60},
+        {BTN_LEFT, 5, 60},
+        {BTN_UP, 4, 60},
+        {BTN_DOWN, 3, 60},
+        {BTN_UP | BTN_RIGHT, 3, 60},
+        {BTN_UP | BTN_LEFT, 3, 60},
+        {BTN_DOWN | BTN_RIGHT, 2, 40},
+        {BTN_DOWN | BTN_LEFT, 2, 40},
+        {BTN_JUMP, 1, 4},
+        {BTN_JUMP | BTN_RIGHT, 3, 24},
+        {BTN_JUMP | BTN_LEFT, 3, 24},
+        {BTN_JUMP | BTN_UP, 1, 24},
+        {BTN_RIGHT | BTN_LEFT | BTN_UP | BTN_DOWN, 1, 8},
+    };
+    int total = 0;
+    for (const auto &m : moves) total += m.weight;
+
+    std::vector<uint8_t> s;
+    s.reserve(static_cast<size_t>(frames));
+    while ((long)s.size() < frames) {
+        uint64_t r = next();
+        if (skips && r % 150 == 0) {
+            // Skip a few levels; now and then many, to reach the levels past 32.
+            uint64_t n = (next() % 6 == 0) ? 16 + next() % 64 : 1 + next() % 12;
+            s.insert(s.end(), n, SKIP_LEVEL);
+            continue;
+        }
+        if (skips && r % 3001 == 1) {
+            s.push_back(BTN_RESTART);
+            continue;
+        }
+        int pick = static_cast<int>((r >> 16) % static_cast<uint64_t>(total));
+        size_t m = 0;
+        while (pick >= moves[m].weight) pick -= moves[m++].weight;
+        long n = 1 + static_cast<long>((r >> 40) % static_cast<uint64_t>(moves[m].longest));
+        s.insert(s.end(), static_cast<size_t>(n), moves[m].buttons);
+    }
+    s.resize(static_cast<size_t>(frames));
+    return s;
+}
+
+namespace {
+
+// Visits every global of the game state in a fixed order with its name and value.
+template <typename F>
+void for_each_global(F &&f) {
+    for (int i = 0; i < MAP_WIDTH * MAP_HEIGHT; i++) f("levelmap", i, levelmap[i]);
+    for (int p = 0; p < 4; p++) {
+        const PlayerData &d = all_player_data[p];
+        for (int i = 0; i < 8; i++) f("score", p * 8 + i, d.score[i]);
+        for (int i = 0; i < 4; i++) f("saved_bonus", p * 4 + i, d.saved_bonus[i]);
+        for (int i = 0; i < 16; i++) f("egg_taken", p * 16 + i, d.egg_taken[i]);
+        for (int i = 0; i < 16; i++) f("grain_taken", p * 16 + i, d.grain_taken[i]);
+        f("lives", p, d.lives);
+        f("level", p, level[p]);
+    }
+    f("current_player", -1, current_player);
+    f("num_players", -1, num_players);
+    f("active_players", -1, active_players);
+    f("current_level", -1, current_level);
+    for (int i = 0; i < 4; i++) f("bonus", i, bonus[i]);
+    for (int i = 0; i < 3; i++) f("timer_ticks", i, timer_ticks[i]);
+    f("zero_bonus", -1, zero_bonus);
+    f("bonus_hold", -1, bonus_hold);
+    f("extra_life", -1, extra_life);
+    f("eggs_left", -1, eggs_left);
+    f("is_dead", -1, is_dead);
+    f("cheat", -1, cheat);
+    f("player_x", -1, player_x);
+    f("player_y", -1, player_y);
+    f("player_tilex", -1, player_tilex);
+    f("player_tiley", -1, player_tiley);
+    f("player_partial_x", -1, player_partial_x);
+    f("player_partial_y", -1, player_partial_y);
+    f("move_x", -1, move_x);
+    f("move_y", -1, move_y);
+    f("player_mode", -1, player_mode);
+    f("player_face", -1, player_face);
+    f("player_fall", -1, player_fall);
+    f("player_slide", -1, player_slide);
+    f("have_lift", -1, have_lift);
+    f("lift_x", -1, lift_x);
+    f("lift_y", 0, lift_y[0]);
+    f("lift_y", 1, lift_y[1]);
+    f("current_lift", -1, current_lift);
+    for (int i = 0; i < 5; i++) {
+        f("duck.x", i, duck[i].x);
+        f("duck.y", i, duck[i].y);
+        f("duck.tilex", i, duck[i].tilex);
+        f("duck.tiley", i, duck[i].tiley);
+        f("duck.mode", i, duck[i].mode);
+        f("duck.dir", i, duck[i].dir);
+    }
+    f("num_ducks", -1, num_ducks);
+    f("current_duck", -1, current_duck);
+    f("duck_speed", -1, duck_speed);
+    f("duck_timer", -1, duck_timer);
+    f("rand_high", -1, rand_high);
+    f("rand_low", -1, rand_low);
+    f("have_big_duck", -1, have_big_duck);
+    f("big_duck_x", -1, big_duck_x);
+    f("big_duck_y", -1, big_duck_y);
+    f("big_duck_dx", -1, big_duck_dx);
+    f("big_duck_dy", -1, big_duck_dy);
+    f("big_duck_dir", -1, big_duck_dir);
+    f("big_duck_frame", -1, big_duck_frame);
+    f("buttons", -1, buttons);
+    f("button_ack", -1, button_ack);
+}
+
+}  // namespace
+
+uint64_t state_digest() {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for_each_global([&h](const char *, int, auto value) {
+        // Every value as four little-endian bytes, whatever its type.
+        uint32_t v = static_cast<uint32_t>(value);
+        for (int b = 0; b < 4; b++) {
+            h ^= (v >> (8 * b)) & 0xFF;
+            h *= 0x100000001b3ull;
+        }
+    });
+    return h;
+}
+
+std::string state_text() {
+    std::ostringstream out;
+    for_each_global([&out](const char *name, int index, auto value) {
+        out << name;
+        if (index >= 0) out << "[" << index << "]";
+        out << "=" << static_cast<long long>(value) << "\n";
+    });
+    return out.str();
+}
+
+std::string check_invariants() {
+    std::ostringstream why;
+    if (player_x != 8 * player_tilex + player_partial_x - 3 ||
+        player_y != 8 * player_tiley + player_partial_y + 16 || player_partial_x < 0 ||
+        player_partial_x > 7 || player_partial_y < 0 || player_partial_y > 7) {
+        why << "position forms disagree: player_x " << player_x << " player_y " << player_y
+            << " tile " << player_tilex << "," << player_tiley << " partial " << player_partial_x
+            << "," << player_partial_y;
+        return why.str();
+    }
+    if (player_mode < MODE_WALK || player_mode > MODE_LIFT)
+        return "player_mode " + std::to_string(player_mode);
+    if (player_face < -1 || player_face > 1) return "player_face " + std::to_string(player_face);
+    if (num_ducks < 0 || num_ducks > 5) return "num_ducks " + std::to_string(num_ducks);
+    for (int i = 0; i < num_ducks; i++) {
+        const DuckState &d = duck[i];
+        // Mode 2 lasts only within one duck step: nobody may ever see it.
+        if (d.mode < 0 || d.mode > 5 || d.mode == 2)
+            return "duck " + std::to_string(i) + " mode " + std::to_string(d.mode);
+        if (d.dir != 1 && d.dir != 2 && d.dir != 4 && d.dir != 8)
+            return "duck " + std::to_string(i) + " dir " + std::to_string(d.dir);
+    }
+    int eggs = 0;
+    for (int i = 0; i < MAP_WIDTH * MAP_HEIGHT; i++) {
+        int t = levelmap[i];
+        bool legal = t <= 3 || ((t & 15) == TILE_EGG && (t >> 4) < 12) || (t & 15) == TILE_GRAIN;
+        if (!legal) {
+            why << "tile (" << i % MAP_WIDTH << "," << i / MAP_WIDTH << ") holds " << t;
+            return why.str();
+        }
+        if ((t & 15) == TILE_EGG) eggs++;
+    }
+    if (eggs != eggs_left) {
+        why << "eggs_left " << eggs_left << " but " << eggs << " eggs on the map";
+        return why.str();
+    }
+    if (have_lift) {
+        for (int i = 0; i < 2; i++) {
+            if (lift_y[i] % 2 != 0 || lift_y[i] < 6 || lift_y[i] > 222)
+                return "lift_y[" + std::to_string(i) + "] " + std::to_string(lift_y[i]);
+        }
+        if (current_lift != 0 && current_lift != 1)
+            return "current_lift " + std::to_string(current_lift);
+    }
+    const PlayerData &p = all_player_data[current_player];
+    for (int i = 0; i < 8; i++)
+        if (p.score[i] > 9) return "score digit " + std::to_string(i);
+    for (int i = 0; i < 3; i++) {
+        if (bonus[i] > 9) return "bonus digit " + std::to_string(i);
+        if (timer_ticks[i] > 9) return "timer digit " + std::to_string(i);
+    }
+    if (bonus[3] != 0) return "bonus[3] " + std::to_string(bonus[3]);
+    // Lives reach 0 only inside the loop, which starts a new game at once.
+    if (p.lives < 1) return "lives " + std::to_string(p.lives);
+    if (current_level < 0 || current_level > 255)
+        return "current_level " + std::to_string(current_level);
+    return "";
+}
+
 }  // namespace testfront
 
 void PollKeys() {
     using namespace testfront;
     if (on_poll) on_poll(frame_no);
-    if (frame_no >= frame_limit) throw Stop{};
+    if (frame_no >= frame_limit || stop_requested) throw Stop{};
     buttons = frame_no < (long)script_bytes.size() ? script_bytes[frame_no] : script_fill;
     frames_run = ++frame_no;
 }

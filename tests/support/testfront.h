@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,58 @@ void run_frames(long frames, const std::vector<uint8_t> &script = {}, uint8_t fi
 // Frames run by the last run_frames (PollKeys calls that returned).
 extern long frames_run;
 
+// A hook may set this to end the run at the next PollKeys, that is once the loop has dealt with
+// the end of the current frame (a lost life, a finished level, a new game). run_frames clears it.
+extern bool stop_requested;
+
 // Sets every core global back to zero, as at program start.
 void reset_core();
 
 // The map as layout-picture rows, row 24 first: '=' wall, 'H' ladder, 'o' egg, '.' grain.
 std::vector<std::string> map_picture();
+
+// ---------------------------------------------------------------------------------------------
+// Replays: a script of button bytes, one per frame, run through the real run_game from the state
+// of program start. The same script always gives the same game, bit for bit.
+
+// One button byte held for a number of frames; scripts are written as runs of these.
+struct Hold {
+    uint8_t buttons;
+    int frames;
+};
+std::vector<uint8_t> script(std::initializer_list<Hold> runs);
+void append(std::vector<uint8_t> &script, std::initializer_list<Hold> runs);
+
+// No button uses bit 0x40. In a replay script it stands for the level-skip key: `cheat` is set
+// in that frame, as an input layer does, and the bit itself never reaches `buttons`.
+constexpr uint8_t SKIP_LEVEL = 0x40;
+
+// Resets the core, runs `frames` frames of `script` (0 past its end) and returns the digest of
+// the state it leaves. per_frame, if set, is called at the end of every frame (from RenderFrame,
+// before the loop checks for a lost life or a finished level) with the frame number. `ops` is
+// published as `raster` meanwhile. on_poll and on_frame are restored afterwards.
+uint64_t replay(const std::vector<uint8_t> &script, long frames,
+                const std::function<void(long frame)> &per_frame = {},
+                const RasterOps *ops = nullptr);
+
+// Random play, the same for the same seed: buttons held for random stretches, weighted towards
+// walking, climbing and jumping so that the farmer gets about the map. With `skips`, now and
+// then a burst of SKIP_LEVEL frames (sometimes a long one, to reach the high levels) and, rarely,
+// a frame with BTN_RESTART.
+std::vector<uint8_t> random_script(uint64_t seed, long frames, bool skips = true);
+
+// A 64-bit FNV-1a digest of every core global that the rules read or write: the map, the player
+// records, levels, counters, the farmer, the lifts, the ducks, the big duck, the random
+// generator and the input bytes. Each value is hashed as its own fixed-width integer, so the
+// digest does not depend on structure padding or on the build.
+uint64_t state_digest();
+// The same state as "name=value" lines, for a readable diff when two digests differ.
+std::string state_text();
+
+// The rules that must hold between frames, whatever the input: the farmer's two position forms
+// agree, every mode, facing and direction is in its set, eggs_left matches the map, every tile
+// value is legal, lifts are even and in 6..222, every digit is 0..9. Returns "" when all hold,
+// else a description of the first one broken.
+std::string check_invariants();
 
 }  // namespace testfront
