@@ -4,73 +4,29 @@
 #     software raster program coopwell-sdl shows;
 #  2. walking left from the start takes the egg at (4, 2): it is gone from the screen.
 # A screenshot of the first screen is kept as coopwell-gl.png in COOPWELL_BIN_DIR.
-set -euo pipefail
-
-bin=${COOPWELL_BIN_DIR:?}/frontends
-gl=$bin/gl/coopwell-gl
-sdl=$bin/raster/coopwell-sdl
-work=$(mktemp -d)
-xvfb_pid=
-game_pid=
-
-cleanup() {
-    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/lib.sh"
+e2e_init gl_screen
+e2e_need xdotool pamscale pnmtoplainpnm pnmtopng
+gl=$(e2e_program gl)
+sdl=$(e2e_program sdl)
 
 # ---- helpers ---------------------------------------------------------------------------------
 
-start_xvfb() {
-    # -noreset: otherwise the server resets whenever its last client (an xdotool run) leaves,
-    # and a program that connects just then is turned away.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 +extension GLX -nolisten tcp -noreset \
-        3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [[ -s $work/display ]] && break
-        sleep 0.1
-    done
-    [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=:$(cat "$work/display")
-}
-
 # start_game PROGRAM ARGS...: runs it with software GL and no sound device; waits for its window.
 start_game() {
-    local name
-    name=$(basename "$1")
-    SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
-        "$@" >"$work/$name.out" 2>"$work/$name.err" &
-    game_pid=$!
-    window=
-    for _ in $(seq 100); do
-        window=$(xdotool search --name '^coopwell$' 2>/dev/null | head -1) || true
-        [[ -n $window ]] && break
-        kill -0 "$game_pid" 2>/dev/null || fail "$name ended at start: $(cat "$work/$name.err")"
-        sleep 0.1
-    done
-    [[ -n $window ]] || fail "$name opened no window"
+    e2e_spawn "$@"
+    window=$(e2e_wait_window coopwell) || exit 1
 }
 
 stop_game() {
-    kill "$game_pid" 2>/dev/null || true
-    wait "$game_pid" 2>/dev/null || true
-    game_pid=
+    kill "$E2E_PID" 2>/dev/null
+    e2e_wait_exit "$E2E_PID"
 }
 
-# shot FILE: the game window, read from the root window (which shows the GL picture as composed
-# on the screen), as FILE.ppm at full size and as FILE, a plain PPM of one pixel per playfield
-# unit: 160 x 240 (a unit is 2 x scale pixels wide and scale pixels high).
-shot() {
-    local X Y WIDTH HEIGHT WINDOW SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xwd -root -silent | xwdtopnm 2>/dev/null |
-        pnmcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" | pamdepth 255 >"$1.ppm"
+# window_shot FILE: the game window as FILE.ppm at full size and as FILE, a plain PPM of one
+# pixel per playfield unit: 160 x 240 (a unit is 2 x scale pixels wide and scale pixels high).
+window_shot() {
+    e2e_screenshot "$1.ppm" "$window"
     pamscale -xsize 160 -ysize 240 -nomix "$1.ppm" 2>/dev/null | pnmtoplainpnm >"$1"
 }
 
@@ -169,58 +125,59 @@ check_layout() {
             bad=$((bad + 1))
         fi
     done <"$1"
-    ((bad == 0)) || fail "$bad tiles differ from layout 1"
+    ((bad == 0)) || e2e_fail "$bad tiles differ from layout 1"
     echo "$skipped"
 }
 
 # ---- 1. the first screen ---------------------------------------------------------------------
 
-start_xvfb
-start_game "$gl"
-# Wait for the first frame: walls on the screen.
-for _ in $(seq 100); do
-    shot "$work/gl.pnm"
-    tiles "$work/gl.pnm" 233 >"$work/gl.tiles"
-    grep -q g "$work/gl.tiles" && break
-    sleep 0.1
-done
-pnmtopng <"$work/gl.pnm.ppm" >"$COOPWELL_BIN_DIR/coopwell-gl.png"
-read -r w h < <(pamfile "$work/gl.pnm.ppm" | awk '{print $4, $6}')
-[[ "$w $h" == "640 480" ]] || fail "window is $w x $h, not 640 x 480"
+# first_screen NAME BASE: shots of the game window until walls show, left in $E2E_TMP as NAME.pnm
+# (with NAME.pnm.ppm) and its tiles, read with tile row 0's top unit at BASE, as NAME.tiles.
+first_screen() {
+    for _ in $(seq 100); do
+        window_shot "$E2E_TMP/$1.pnm"
+        tiles "$E2E_TMP/$1.pnm" "$2" >"$E2E_TMP/$1.tiles"
+        grep -q g "$E2E_TMP/$1.tiles" && break
+        sleep 0.1
+    done
+}
 
-skipped=$(check_layout "$work/gl.tiles")
+e2e_start_xvfb
+export SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+start_game "$gl"
+first_screen gl 233
+pnmtopng <"$E2E_TMP/gl.pnm.ppm" >"$COOPWELL_BIN_DIR/coopwell-gl.png" ||
+    e2e_fail "cannot write $COOPWELL_BIN_DIR/coopwell-gl.png"
+read -r w h < <(shot size "$E2E_TMP/gl.pnm.ppm")
+[[ "$w $h" == "640 480" ]] || e2e_fail "window is $w x $h, not 640 x 480"
+
+skipped=$(check_layout "$E2E_TMP/gl.tiles") || exit 1
 # Two ducks cover at most a few tiles each; more means the picture is not what it seems.
-((skipped <= 12)) || fail "$skipped tiles show cyan"
-echo "coopwell-gl shows layout 1 ($skipped tiles left out under ducks)"
+((skipped <= 12)) || e2e_fail "$skipped tiles show cyan"
+e2e_note "coopwell-gl shows layout 1 ($skipped tiles left out under ducks)"
 
 # ---- 2. the same tiles as coopwell-sdl -------------------------------------------------------
 
 stop_game
-[[ -x $sdl ]] || fail "coopwell-sdl is not built at $sdl"
 start_game "$sdl"
-for _ in $(seq 100); do
-    shot "$work/sdl.pnm"
-    tiles "$work/sdl.pnm" 236 >"$work/sdl.tiles"
-    grep -q g "$work/sdl.tiles" && break
-    sleep 0.1
-done
+first_screen sdl 236
 stop_game
 same=0
 while read -r c r a && read -r _ _ b <&3; do
     # Ducks and the caged big duck's wings move: the two programs do not run in step.
     [[ $a == *c* || $b == *c* ]] && continue
     ((c <= 2 && r >= 21)) && continue
-    [[ $a == "$b" ]] || fail "tile ($c, $r) differs: coopwell-gl $a, coopwell-sdl $b"
+    [[ $a == "$b" ]] || e2e_fail "tile ($c, $r) differs: coopwell-gl $a, coopwell-sdl $b"
     same=$((same + 1))
-done <"$work/gl.tiles" 3<"$work/sdl.tiles"
-((same >= 480 - 12 - 24)) || fail "only $same tiles compared"
-echo "coopwell-gl and coopwell-sdl agree on $same tiles"
+done <"$E2E_TMP/gl.tiles" 3<"$E2E_TMP/sdl.tiles"
+((same >= 480 - 12 - 24)) || e2e_fail "only $same tiles compared"
+e2e_note "coopwell-gl and coopwell-sdl agree on $same tiles"
 
 # ---- 3. the farmer takes the egg at (4, 2) ----------------------------------------------------
 
 start_game "$gl"
 sleep 1
-timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null || true
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool mousemove --window "$window" 320 240
 sig_at() { awk -v c="$1" -v r="$2" '$1 == c && $2 == r {print $3}' "$3"; }
 # Walk left until the egg's tile shows nothing: the egg taken and the farmer past it (60 units
@@ -229,18 +186,18 @@ xdotool keydown Left
 egg=
 for _ in $(seq 60); do
     sleep 0.2
-    shot "$work/walked.pnm"
-    tiles "$work/walked.pnm" 233 >"$work/walked.tiles"
-    egg=$(sig_at 4 2 "$work/walked.tiles")
+    window_shot "$E2E_TMP/walked.pnm"
+    tiles "$E2E_TMP/walked.pnm" 233 >"$E2E_TMP/walked.tiles"
+    egg=$(sig_at 4 2 "$E2E_TMP/walked.tiles")
     [[ $egg =~ ^k+$ ]] && break
 done
 xdotool keyup Left
-[[ $egg =~ ^k+$ ]] || fail "the egg at (4, 2) is still shown: $egg"
+[[ $egg =~ ^k+$ ]] || e2e_fail "the egg at (4, 2) is still shown: $egg"
 # The same picture still shows the other eggs and the floor.
-[[ $(sig_at 1 7 "$work/walked.tiles") =~ ^[yk]*y[yk]*$ ]] || fail "the egg at (1, 7) is gone"
-[[ $(sig_at 4 1 "$work/walked.tiles") == *g* ]] || fail "the floor under the egg is gone"
-kill -0 "$game_pid" || fail "coopwell-gl ended: $(cat "$work/coopwell-gl.err")"
-! grep -Eq "Error|Sanitizer|runtime error" "$work/coopwell-gl.err" ||
-    fail "coopwell-gl reported errors: $(cat "$work/coopwell-gl.err")"
-echo "the farmer took the egg at (4, 2)"
-echo "PASS"
+[[ $(sig_at 1 7 "$E2E_TMP/walked.tiles") =~ ^[yk]*y[yk]*$ ]] || e2e_fail "the egg at (1, 7) is gone"
+[[ $(sig_at 4 1 "$E2E_TMP/walked.tiles") == *g* ]] || e2e_fail "the floor under the egg is gone"
+kill -0 "$E2E_PID" || e2e_fail "coopwell-gl ended: $(cat "$E2E_TMP/err")"
+! grep -Eq "Error|Sanitizer|runtime error" "$E2E_TMP/err" ||
+    e2e_fail "coopwell-gl reported errors: $(cat "$E2E_TMP/err")"
+e2e_note "the farmer took the egg at (4, 2)"
+e2e_note "PASS"
