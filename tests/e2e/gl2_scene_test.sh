@@ -3,36 +3,26 @@
 # path: in the flat view every wall, ladder and egg of the first layout lies where it belongs,
 # in its colour; the turning keys change nothing there, and turn the scene in the hand-turned
 # perspective view. Screenshots of the three camera modes are left in the build directory.
-set -euo pipefail
-
-GL2="$COOPWELL_BIN_DIR/frontends/gl2/coopwell-gl2"
+source "$(dirname "$0")/lib.sh"
+e2e_init gl2_scene
+e2e_need xdotool xwd xwdtopnm pamdepth pamcut pnmtopng od
+GL2=$(e2e_program gl2)
 OUT="$COOPWELL_BIN_DIR/screenshots"
 mkdir -p "$OUT"
-WORK=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo -e "FAIL: $*" >&2; exit 1; }
+fail() { e2e_fail "$(echo -e "$*")"; }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 +extension GLX -nolisten tcp 3>"$WORK/display" \
-  2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$WORK/display")"
-export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+e2e_start_xvfb 800x600x24
+export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 
 # The window's contents as an 8-bit binary PPM. The root window is read, not the GL window
 # itself, whose visual xwd does not convert faithfully.
-shot() {
+window_ppm() {
   local geo x y w h
   geo=$(xdotool getwindowgeometry --shell "$WID")
   x=$(sed -n 's/^X=//p' <<<"$geo"); y=$(sed -n 's/^Y=//p' <<<"$geo")
   w=$(sed -n 's/^WIDTH=//p' <<<"$geo"); h=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
   xwd -silent -root | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null |
-    pamcut -left "$x" -top "$y" -width "$w" -height "$h" | pnmtopnm >"$1" 2>/dev/null
+    pamcut -left "$x" -top "$y" -width "$w" -height "$h" >"$1" 2>/dev/null
 }
 
 # Reads "x y colour" lines and prints those whose pixel in the PPM $1 has another colour
@@ -80,15 +70,10 @@ expected_tiles() {
 }
 
 start() {
-  "$GL2" "$@" >"$WORK/out" 2>&1 &
-  GPID=$!
-  pids+=($GPID)
-  WID=""
-  for _ in $(seq 100); do
-    WID=$(xdotool search --name '^coopwell$' 2>/dev/null | head -1) && [[ -n $WID ]] && break
-    sleep 0.1
-  done
-  [[ -n $WID ]] || fail "no window ($*): $(cat "$WORK/out")"
+  e2e_spawn "$GL2" "$@"
+  GPID=$E2E_PID
+  WID=$(e2e_wait_window coopwell)
+  e2e_focus "$WID"
   sleep 0.5
 }
 
@@ -98,54 +83,51 @@ for path in shaders fixed; do
   args=()
   [[ $path == fixed ]] && args=(s)
   start "${args[@]}"
-  expected_tiles >"$WORK/tiles"
+  expected_tiles >"$E2E_TMP/tiles"
 
-  shot "$WORK/flat.ppm"
-  bad=$(misses "$WORK/flat.ppm" <"$WORK/tiles")
+  window_ppm "$E2E_TMP/flat.ppm"
+  bad=$(misses "$E2E_TMP/flat.ppm" <"$E2E_TMP/tiles")
   [[ -z $bad ]] || fail "$path: flat view tiles:\n$bad"
-  pnmtopng "$WORK/flat.ppm" >"$OUT/gl2-$path-flat.png"
+  pnmtopng "$E2E_TMP/flat.ppm" >"$OUT/gl2-$path-flat.png"
 
   # Turning keys in the flat view leave it flat.
   key f f t t h g
   sleep 0.3
-  shot "$WORK/flat2.ppm"
-  bad=$(misses "$WORK/flat2.ppm" <"$WORK/tiles")
+  window_ppm "$E2E_TMP/flat2.ppm"
+  bad=$(misses "$E2E_TMP/flat2.ppm" <"$E2E_TMP/tiles")
   [[ -z $bad ]] || fail "$path: turning keys moved the flat view:\n$bad"
 
   # The hand-turned perspective view: the scene moves, and turns further with the keys.
   key i
   sleep 0.3
-  shot "$WORK/persp.ppm"
-  n=$(misses "$WORK/persp.ppm" <"$WORK/tiles" | wc -l)
-  ((n > $(wc -l <"$WORK/tiles") / 2)) || fail "$path: perspective view looks flat ($n moved)"
-  pnmtopng "$WORK/persp.ppm" >"$OUT/gl2-$path-perspective.png"
+  window_ppm "$E2E_TMP/persp.ppm"
+  n=$(misses "$E2E_TMP/persp.ppm" <"$E2E_TMP/tiles" | wc -l)
+  ((n > $(wc -l <"$E2E_TMP/tiles") / 2)) || fail "$path: perspective view looks flat ($n moved)"
+  pnmtopng "$E2E_TMP/persp.ppm" >"$OUT/gl2-$path-perspective.png"
   key f f f t t
   sleep 0.3
-  shot "$WORK/turned.ppm"
-  pnmtopng "$WORK/turned.ppm" >"$OUT/gl2-$path-turned.png"
-  cmp -s "$WORK/persp.ppm" "$WORK/turned.ppm" &&
+  window_ppm "$E2E_TMP/turned.ppm"
+  pnmtopng "$E2E_TMP/turned.ppm" >"$OUT/gl2-$path-turned.png"
+  cmp -s "$E2E_TMP/persp.ppm" "$E2E_TMP/turned.ppm" &&
     fail "$path: turning keys did not turn the perspective view"
 
   # Back to flat, then hold "o" for the spinning view.
   key i
   xdotool keydown --window "$WID" o
   sleep 0.6
-  shot "$WORK/spin.ppm"
+  window_ppm "$E2E_TMP/spin.ppm"
   xdotool keyup --window "$WID" o
-  pnmtopng "$WORK/spin.ppm" >"$OUT/gl2-$path-spinning.png"
+  pnmtopng "$E2E_TMP/spin.ppm" >"$OUT/gl2-$path-spinning.png"
   sleep 0.3
-  shot "$WORK/flat3.ppm"
-  bad=$(misses "$WORK/flat3.ppm" <"$WORK/tiles")
+  window_ppm "$E2E_TMP/flat3.ppm"
+  bad=$(misses "$E2E_TMP/flat3.ppm" <"$E2E_TMP/tiles")
   [[ -z $bad ]] || fail "$path: releasing o did not return to the flat view:\n$bad"
 
   key q
-  for _ in $(seq 50); do kill -0 "$GPID" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$GPID" 2>/dev/null && fail "$path: q did not end the program"
-  wait "$GPID" && status=0 || status=$?
-  [[ $status == 0 ]] || fail "$path: exit status $status: $(cat "$WORK/out")"
-  grep -q "Error" "$WORK/out" && fail "$path: $(cat "$WORK/out")"
+  e2e_wait_exit "$GPID" 5
+  e2e_expect_eq "$E2E_STATUS" 0 "$path: exit status after q"
+  grep -q "Error" "$E2E_TMP/err" && fail "$path: $(cat "$E2E_TMP/err")"
 done
 
 # The usage line, before anything is started.
-[[ "$(DISPLAY= "$GL2" 3 -h)" == "Usage: coopwell -123456789fs" ]] || fail "usage line"
-echo PASS
+e2e_expect_eq "$(DISPLAY= "$GL2" 3 -h)" "Usage: coopwell -123456789fs" "usage line"
