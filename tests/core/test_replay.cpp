@@ -21,10 +21,10 @@ constexpr uint8_t L = BTN_LEFT;
 constexpr uint8_t U = BTN_UP;
 constexpr uint8_t J = BTN_JUMP;
 
-// Every egg of the first layout, avoiding both ducks. Found once by a breadth-first search over
-// the real game's frames; it is the quickest route that search found, which is why it jumps
-// where a person would walk. It takes the eggs in the order of kAllEggsOrder and eats six grain
-// piles on the way.
+// Every egg of the first layout, avoiding both ducks. Found by tools/routefind, a breadth-first
+// search over the real game's frames; it is the quickest route that search found, which is why it
+// jumps where a person would walk. It takes the eggs in the order of kAllEggsOrder and eats six
+// grain piles on the way.
 const std::vector<uint8_t> kAllEggs = testfront::script({
     {L, 24},    {R, 13},    {R | J, 1}, {0, 5},  {U, 31},    {R | J, 1}, {0, 3},     {R, 6},
     {R | J, 1}, {0, 3},     {R, 7},     {L, 9},  {0, 6},     {L, 53},    {0, 16},    {R, 132},
@@ -42,7 +42,8 @@ const std::vector<uint8_t> kAllEggs = testfront::script({
 // jump, (10, 18), (17, 12) while dropping onto the ledge, (13, 22), (19, 22).
 const std::vector<int> kAllEggsOrder = {0, 5, 4, 1, 2, 3, 7, 9, 8, 6, 10, 11};
 
-// Egg (4, 2), back to the long ladder and up it, into duck 0 coming down.
+// Egg (4, 2), back to the long ladder and up it, into duck 0 coming down. Found by
+// tools/routefind.
 const std::vector<uint8_t> kEggThenDuck = testfront::script({
     {L, 24},
     {R, 13},
@@ -51,13 +52,13 @@ const std::vector<uint8_t> kEggThenDuck = testfront::script({
     {U, 44},
 });
 
-// Up the long ladder to row 12, up the steps and down onto the ledge of row 11, columns 14 to 18
-// (eating its grain on the way): no duck of the first layout can reach it, so the farmer can
-// stand there until the clock runs out.
+// Up the long ladder to row 12, up the steps and with a long jump over the grain and the egg
+// onto the far end of the ledge of row 11, columns 14 to 18: no duck of the first layout can
+// reach it, so the farmer can stand there until the clock runs out. Found by tools/routefind.
 const std::vector<uint8_t> kToTheLedge = testfront::script({
-    {L | J, 1}, {0, 2},     {U, 33},    {R | J, 1}, {0, 3},     {R, 6},     {R | J, 1}, {0, 3},
-    {R, 5},     {R | J, 1}, {0, 15},    {R, 7},     {R | J, 1}, {0, 3},     {R, 12},    {R | J, 1},
-    {0, 3},     {L, 1},     {R | J, 1}, {0, 28},    {L, 4},     {L | J, 1}, {0, 19},    {L, 6},
+    {L | J, 1}, {0, 2},     {U, 33},    {R | J, 1}, {0, 3},  {R, 6},     {R | J, 1},
+    {0, 3},     {R, 5},     {R | J, 1}, {0, 15},    {R, 7},  {R | J, 1}, {0, 3},
+    {R, 12},    {R | J, 1}, {0, 3},     {R | J, 1}, {0, 28},
 });
 
 // Eight frames of level skip: levels 1 to 8 end at once, each paying its full bonus.
@@ -351,7 +352,10 @@ TEST_F(ReplayTest, RunningOutOfTimeCostsALifeAndTheLevelGetsAFreshTimer) {
     EXPECT_FALSE(duck_touched) << "the clock took the life, not a duck";
     EXPECT_EQ(timer_at_death, (std::array<uint8_t, 3>{0, 0, 0}));
     EXPECT_EQ(steps, 900);
-    // A timer step every 8 frames, the first in the fourth frame; held steps do not count.
+    // He eats no grain on the way, so no step is held: a timer step every 8 frames from the
+    // fourth frame on, the 900th in frame 7196.
+    EXPECT_EQ(holds, 0);
+    EXPECT_EQ(w.grain_by_farmer, 0);
     EXPECT_EQ(w.death_frame, 8L * (900 + holds) - 5);
     EXPECT_EQ(w.eggs_by_farmer, 0);
     EXPECT_EQ(Lives(), 4);
@@ -431,7 +435,9 @@ TEST_F(ReplayTest, TheDigestCoversEveryPartOfTheState) {
 // When a rule is changed on purpose: run core_tests with --gtest_filter='*Golden*'; each failure
 // prints the new frames and digest (and the state as text); check that the play-throughs above
 // still pass and that the change is the one intended, then paste the new numbers here. The two
-// random plays also pin testfront::random_script: a change there moves only those two.
+// random plays also pin testfront::random_script: a change there moves only those two. If the
+// change breaks one of the routes (a duck now meets the farmer, say), build the routefind target
+// and run `routefind eggs`, `routefind duck` or `routefind ledge` for a new script.
 struct Golden {
     const char *name;
     long frames_run;
@@ -474,7 +480,7 @@ TEST_F(ReplayTest, GoldenReplays) {
         {"egg then duck", 87, 0x33ad0f8133c0be8aull},
         {"five lives", 3730, 0x446891b3b9fd9bcfull},
         {"big duck", 272, 0x34a6747db7bef384ull},
-        {"out of time", 7308, 0xee302fe738389bdbull},
+        {"out of time", 7196, 0xafcc7f7a085f9905ull},
         {"random play", 200000, 0xf6156a3abf1d60a0ull},
         {"random play, no skips", 50000, 0x164dc748e008f098ull},
     };
