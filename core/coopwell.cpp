@@ -152,7 +152,7 @@ void StartLevel() {
     if (band == 1) num_ducks = 0;
     if (current_level > 23) num_ducks = 5;
 
-    for (int i = 0; i < num_ducks; i++) {
+    for (int i = 0; i < num_ducks && i < 5; i++) {
         DuckState &d = duck[i];
         d.x = static_cast<uint8_t>(8 * d.tilex);
         d.y = static_cast<uint8_t>(8 * d.tiley + 20);
