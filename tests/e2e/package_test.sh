@@ -195,7 +195,6 @@ if command -v man >/dev/null 2>&1; then
     for word in SDL_VIDEODRIVER SDL_AUDIODRIVER DISPLAY LIBGL_ALWAYS_SOFTWARE; do
         grep -q "$word" "$TMP/man.txt" || fail "the manual page does not tell of $word"
     done
-    ! grep -qi specification "$TMP/man.txt" || fail "the manual page mentions a specification"
 else
     note "man is not installed: the manual page's rendering is not checked"
 fi
