@@ -55,3 +55,14 @@ void start_sdl() {
         (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0))
         die("SDL_Init: no display to open a window on\n");
 }
+
+SDL_Surface *open_window(int width, int height, int depth, Uint32 flags) {
+    SDL_Surface *surface = SDL_SetVideoMode(width, height, depth, flags);
+    if (!surface) {
+        SDL_Quit();
+        std::fputs("SDL_SetVideoMode failed\n", stderr);
+        return nullptr;
+    }
+    SDL_WM_SetCaption("coopwell", "coopwell");
+    return surface;
+}

@@ -16,6 +16,11 @@ Uint32 do_timer(Uint32 interval, void *param);
 // the game running unseen: unless a driver was asked for by name, that counts as a failure too.
 void start_sdl();
 
+// Opens the window (SDL_SetVideoMode with the program's size, depth and flags) and titles it.
+// When it cannot be opened: SDL shut down, "SDL_SetVideoMode failed" on stderr, and null, upon
+// which SDL_main returns 0.
+SDL_Surface *open_window(int width, int height, int depth, Uint32 flags);
+
 // The options common to all three programs: a digit 1..9 sets *scale, "f" sets *fullscreen,
 // `extra` (0 for none) clears *extra_flag, "h" prints `usage` and exits 0.
 void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,

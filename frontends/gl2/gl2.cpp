@@ -29,14 +29,9 @@ int SDL_main(int argc, char **argv) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // Ask for a depth buffer explicitly: not every driver gives one by default.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    sdlscreen = SDL_SetVideoMode(320 * scale, 240 * scale, 32,
-                                 SDL_OPENGL | (fullscreen ? SDL_FULLSCREEN : 0));
-    if (!sdlscreen) {
-        SDL_Quit();
-        std::fputs("SDL_SetVideoMode failed\n", stderr);
-        return 0;
-    }
-    SDL_WM_SetCaption("coopwell", "coopwell");
+    sdlscreen =
+        open_window(320 * scale, 240 * scale, 32, SDL_OPENGL | (fullscreen ? SDL_FULLSCREEN : 0));
+    if (!sdlscreen) return 0;
     SDL_ShowCursor(SDL_DISABLE);
     init_sound();
     init_input();

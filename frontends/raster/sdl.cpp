@@ -51,13 +51,8 @@ int SDL_main(int argc, char **argv) {
     start_sdl();
 
     int height = aspect_hack ? 240 : 256;
-    sdlscreen = SDL_SetVideoMode(320 * scale, height * scale, 8, fullscreen ? SDL_FULLSCREEN : 0);
-    if (!sdlscreen) {
-        SDL_Quit();
-        std::fputs("SDL_SetVideoMode failed\n", stderr);
-        return 0;
-    }
-    SDL_WM_SetCaption("coopwell", "coopwell");
+    sdlscreen = open_window(320 * scale, height * scale, 8, fullscreen ? SDL_FULLSCREEN : 0);
+    if (!sdlscreen) return 0;
     set_palette();
     SDL_ShowCursor(SDL_DISABLE);
 

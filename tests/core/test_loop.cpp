@@ -15,15 +15,9 @@ protected:
     void SetUp() override {
         testfront::reset_core();
         testfront::calls.clear();
-        testfront::on_poll = nullptr;
-        testfront::on_frame = nullptr;
-        testfront::on_background = nullptr;
+        testfront::clear_hooks();
     }
-    void TearDown() override {
-        testfront::on_poll = nullptr;
-        testfront::on_frame = nullptr;
-        testfront::on_background = nullptr;
-    }
+    void TearDown() override { testfront::clear_hooks(); }
     static int Three(const uint8_t *d) { return d[0] * 100 + d[1] * 10 + d[2]; }
     static int ScoreValue() {
         int v = 0;

@@ -148,15 +148,9 @@ class ReplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testfront::reset_core();
-        testfront::on_poll = nullptr;
-        testfront::on_frame = nullptr;
-        testfront::on_background = nullptr;
+        testfront::clear_hooks();
     }
-    void TearDown() override {
-        testfront::on_poll = nullptr;
-        testfront::on_frame = nullptr;
-        testfront::on_background = nullptr;
-    }
+    void TearDown() override { testfront::clear_hooks(); }
 };
 
 // ---------------------------------------------------------------------------------------------

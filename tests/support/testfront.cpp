@@ -69,6 +69,12 @@ void run_frames(long frames, const std::vector<uint8_t> &script, uint8_t fill,
     raster = nullptr;
 }
 
+void clear_hooks() {
+    on_poll = nullptr;
+    on_frame = nullptr;
+    on_background = nullptr;
+}
+
 void reset_core() {
     std::memset(levelmap, 0, sizeof levelmap);
     std::memset(all_player_data, 0, sizeof all_player_data);

@@ -38,6 +38,9 @@ extern long frames_run;
 // the end of the current frame (a lost life, a finished level, a new game). run_frames clears it.
 extern bool stop_requested;
 
+// Drops the on_poll, on_frame and on_background hooks.
+void clear_hooks();
+
 // Sets every core global back to zero, as at program start.
 void reset_core();
 
