@@ -15,19 +15,19 @@ fail() {
 }
 
 # Starts the program in a shell inside a pane of GAME_COLS x GAME_LINES (40 x 25 unless set),
-# with GAME_ENV (assignments) in its environment and the arguments given. When it ends, the shell
+# with GAME_ENV (assignments) in its environment and GAME_ARGS (arguments, redirections) after it. When it ends, the shell
 # records its exit status and whether the terminal settings came back as they were.
 launch_game() {
   # The shell keeps a handler (not an ignore) for Ctrl-C and Ctrl-\, so it outlives the program
   # and the program starts with the default dispositions, as from an interactive shell. Signals
   # that dump core leave no core file behind.
   "${TM[@]}" new-session -d -x "${GAME_COLS:-40}" -y "${GAME_LINES:-25}" -s game \
-    "trap : INT QUIT; ulimit -c 0; stty -g > $WORK/stty.before; ${GAME_ENV:-} sh -c 'echo \$\$ > $WORK/pid; exec \"\$0\" \"\$@\"' $CURSES $*; echo \$? > $WORK/status; stty -g > $WORK/stty.after; sleep 30"
+    "trap : INT QUIT; ulimit -c 0; stty -g > $WORK/stty.before; ${GAME_ENV:-} sh -c 'echo \$\$ > $WORK/pid; exec \"\$0\" \"\$@\"' $CURSES ${GAME_ARGS:-}; echo \$? > $WORK/status; stty -g > $WORK/stty.after; sleep 30"
   "${TM[@]}" set-option -t game -g status off >/dev/null
 }
 
 start_game() {
-  launch_game "$@"
+  launch_game
   # Wait for the first frame: the bottom wall of every layout is drawn on line 23.
   for _ in $(seq 100); do
     screen | sed -n 24p | grep -q '==' && return 0

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Keys in coopwell-curses arriving in awkward ways: a thousand typed ahead (a quit key among them
+# still acts at once, and the game keys never lag far behind), an arrow key's escape sequence
+# split in two (never a quit), a lone Esc (quick), and the mute key (harmless: no sound here).
+set -euo pipefail
+source "$(dirname "$0")/curses_lib.sh"
+
+farmer_column() { line 21 | awk '{ i = index($0, "AA"); print i ? i - 1 : -1 }'; }
+many() { printf "%${2}s" "" | tr ' ' "$1"; }
+running() { [[ ! -s $WORK/status ]]; }
+restart() {
+  rm -f "$WORK/status"
+  "${TM[@]}" kill-session -t game 2>/dev/null || true
+  start_game
+}
+
+# A quit key behind a thousand others ends the game within about a frame, not 30 s later.
+start_game
+keys -l "$(many . 1000)q"
+[[ $(wait_exit "q behind 1000 keys" 1) == 0 ]] || fail "q behind 1000 keys: exit status"
+
+# A thousand "," and then ".": the farmer walks right half a second later.
+restart
+keys -l "$(many , 1000)."
+sleep 0.5
+a=$(farmer_column)
+sleep 0.4
+b=$(farmer_column)
+((b > a)) || fail "1000 ',' then '.': the farmer went from column $a to $b, not right"
+
+# An arrow key whose sequence arrives in two parts, in both cursor key modes, does nothing.
+restart
+before=$(farmer_column)
+for tail in "[D" "OD" "[1;2C"; do
+  keys Escape
+  sleep 0.15
+  keys -l "$tail"
+  sleep 0.4
+  running || fail "Esc, a pause, then '$tail' quit the game"
+done
+[[ $(farmer_column) == "$before" ]] || fail "a split arrow key moved the farmer"
+
+# m is taken and does nothing: the farmer keeps walking and the game goes on.
+keys .
+sleep 0.2
+keys m
+sleep 0.2
+a=$(farmer_column)
+sleep 0.3
+b=$(farmer_column)
+running || fail "m quit the game"
+((b > a)) || fail "after m the farmer went from column $a to $b, not right"
+
+# A lone Esc still quits promptly.
+keys Escape
+[[ $(wait_exit "lone Esc" 1) == 0 ]] || fail "lone Esc: exit status"
+terminal_restored || fail "terminal settings not restored"
+echo "PASS"
