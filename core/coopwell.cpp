@@ -6,53 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-uint8_t levelmap[MAP_WIDTH * MAP_HEIGHT];
-
-PlayerData all_player_data[4];
-uint8_t level[4];
-int current_player;
-int num_players;
-int active_players;
-int current_level;
-uint8_t bonus[4];
-uint8_t timer_ticks[3];
-int zero_bonus;
-int bonus_hold;
-int extra_life;
-int eggs_left;
-int is_dead;
-int cheat;
-
-int player_x, player_y;
-int player_tilex, player_tiley;
-int player_partial_x, player_partial_y;
-int move_x, move_y;
-int player_mode;
-int player_face;
-int player_fall;
-int player_slide;
-
-int have_lift;
-int lift_x;
-int lift_y[2];
-int current_lift;
-
-DuckState duck[5];
-int num_ducks;
-int current_duck;
-int duck_speed;
-int duck_timer;
-uint32_t rand_high;
-uint8_t rand_low;
-
-int have_big_duck;
-int big_duck_x, big_duck_y;
-int big_duck_dx, big_duck_dy;
-int big_duck_dir;
-int big_duck_frame;
-
-uint8_t buttons;
-uint8_t button_ack;
+#define COOPWELL_DEFINE(type, name, dims) type name dims;
+COOPWELL_STATE(COOPWELL_DEFINE)
+#undef COOPWELL_DEFINE
 
 void internal_error(const char *what) {
     std::fprintf(stderr, "coopwell: internal error: %s\n", what);
@@ -224,37 +180,149 @@ static void FinishLevel() {
     RestorePlayerState();
 }
 
-void run_game() {
-    for (;;) {
-        start_game();
-        for (int game_over = 0; !game_over;) {
-            SetupLevel();
-            if (raster) raster->ClearScreen();
-            LoadLevel();
-            StartLevel();
-            for (;;) {
-                PollKeys();
-                MovePlayer();
-                MakeSound();
-                MoveLift();
-                MoveDucks();
-                MaybeAddExtraLife();
-                CollisionDetect();
-                RenderFrame();
+// Step 2 of the loop: a level start, also the restart of a level after a lost life.
+static void BeginLevel() {
+    SetupLevel();
+    if (raster) raster->ClearScreen();
+    LoadLevel();
+    StartLevel();
+}
 
-                if (buttons & BTN_RESTART) {
-                    game_over = 1;
-                    break;
-                }
-                if (is_dead || player_y <= 16) {
-                    game_over = LoseLife();
-                    break;
-                }
-                if (eggs_left == 0 || cheat) {
-                    FinishLevel();
-                    break;
-                }
+void NewGame() {
+    start_game();
+    BeginLevel();
+}
+
+// The one place that says what a frame is and in which order its parts run.
+FrameEnd PlayFrame() {
+    PollKeys();
+    MovePlayer();
+    MakeSound();
+    MoveLift();
+    MoveDucks();
+    MaybeAddExtraLife();
+    CollisionDetect();
+    RenderFrame();
+
+    // The first of these that holds decides.
+    if (buttons & BTN_RESTART) return FRAME_RESTART;
+    if (is_dead || player_y <= 16) return FRAME_LIFE_LOST;
+    if (eggs_left == 0 || cheat) return FRAME_LEVEL_DONE;
+    return FRAME_ON;
+}
+
+FrameEnd EndFrame(FrameEnd end) {
+    switch (end) {
+        case FRAME_ON:
+            break;
+        case FRAME_RESTART:
+        case FRAME_GAME_OVER:
+            NewGame();
+            break;
+        case FRAME_LIFE_LOST:
+            if (LoseLife()) {
+                NewGame();
+                return FRAME_GAME_OVER;
             }
-        }
+            BeginLevel();
+            break;
+        case FRAME_LEVEL_DONE:
+            FinishLevel();
+            BeginLevel();
+            break;
     }
+    return end;
+}
+
+FrameEnd GameFrame() {
+    return EndFrame(PlayFrame());
+}
+
+void run_game() {
+    NewGame();
+    for (;;) GameFrame();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game state as a whole.
+
+void SaveGameState(GameSnapshot *s) {
+    uint8_t *at = s->bytes;
+#define COOPWELL_SAVE(type, name, dims)      \
+    std::memcpy(at, &name, sizeof(type dims)); \
+    at += sizeof(type dims);
+    COOPWELL_STATE(COOPWELL_SAVE)
+#undef COOPWELL_SAVE
+}
+
+void RestoreGameState(const GameSnapshot *s) {
+    const uint8_t *at = s->bytes;
+#define COOPWELL_RESTORE(type, name, dims)   \
+    std::memcpy(&name, at, sizeof(type dims)); \
+    at += sizeof(type dims);
+    COOPWELL_STATE(COOPWELL_RESTORE)
+#undef COOPWELL_RESTORE
+}
+
+namespace {
+
+using Visit = void (*)(void *, const char *, int, int64_t);
+
+// Every field of a record.
+template <size_t N>
+void VisitField(Visit v, void *c, const char *name, int index, const uint8_t (&values)[N]) {
+    for (size_t i = 0; i < N; i++) v(c, name, static_cast<int>(N * index + i), values[i]);
+}
+
+void VisitValue(Visit v, void *c, const char *, int index, const PlayerData &p) {
+    VisitField(v, c, "all_player_data.score", index, p.score);
+    VisitField(v, c, "all_player_data.saved_bonus", index, p.saved_bonus);
+    VisitField(v, c, "all_player_data.egg_taken", index, p.egg_taken);
+    VisitField(v, c, "all_player_data.grain_taken", index, p.grain_taken);
+    v(c, "all_player_data.lives", index, p.lives);
+    static_assert(sizeof(PlayerData) == 8 + 4 + 16 + 16 + 4, "a PlayerData field is not visited");
+}
+
+void VisitValue(Visit v, void *c, const char *, int index, const DuckState &d) {
+    v(c, "duck.x", index, d.x);
+    v(c, "duck.y", index, d.y);
+    v(c, "duck.tilex", index, d.tilex);
+    v(c, "duck.tiley", index, d.tiley);
+    v(c, "duck.mode", index, d.mode);
+    v(c, "duck.dir", index, d.dir);
+    static_assert(sizeof(DuckState) == 4 + 4 + 4, "a DuckState field is not visited");
+}
+
+// One value, or every element of an array (records above).
+template <typename T>
+void VisitValue(Visit v, void *c, const char *name, int index, const T &value) {
+    v(c, name, index, static_cast<int64_t>(value));
+}
+
+template <typename T, size_t N>
+void VisitValue(Visit v, void *c, const char *name, int, const T (&values)[N]) {
+    for (size_t i = 0; i < N; i++) VisitValue(v, c, name, static_cast<int>(i), values[i]);
+}
+
+}  // namespace
+
+void VisitGameState(Visit visit, void *context) {
+#define COOPWELL_VISIT(type, name, dims) VisitValue(visit, context, #name, -1, name);
+    COOPWELL_STATE(COOPWELL_VISIT)
+#undef COOPWELL_VISIT
+}
+
+uint64_t StateDigest() {
+    uint64_t h = 0xcbf29ce484222325ull;
+    VisitGameState(
+        [](void *c, const char *, int, int64_t value) {
+            uint64_t &hash = *static_cast<uint64_t *>(c);
+            const uint32_t v = static_cast<uint32_t>(value);
+            for (int b = 0; b < 4; b++) {
+                hash ^= (v >> (8 * b)) & 0xFF;
+                hash *= 0x100000001b3ull;
+            }
+        },
+        &h);
+    return h;
 }

@@ -22,8 +22,6 @@ enum : uint8_t {
 constexpr int MAP_WIDTH = 20;
 constexpr int MAP_HEIGHT = 25;
 
-extern uint8_t levelmap[MAP_WIDTH * MAP_HEIGHT];
-
 // Reads tile (x, y); both are cut to 8 bits first, so -1 reads as 255 and anything off the map
 // reads as empty. No caller needs an edge test of its own.
 int Do_ReadMap(int x, int y);
@@ -42,21 +40,6 @@ struct PlayerData {
     int32_t lives;
 };
 
-extern PlayerData all_player_data[4];
-extern uint8_t level[4];  // each player's level number while not in play (wraps at 256)
-extern int current_player;
-extern int num_players;
-extern int active_players;
-extern int current_level;
-extern uint8_t bonus[4];        // tens of points, three digits; bonus[3] is always 0
-extern uint8_t timer_ticks[3];  // hundreds first
-extern int zero_bonus;
-extern int bonus_hold;
-extern int extra_life;
-extern int eggs_left;
-extern int is_dead;
-extern int cheat;
-
 // ---------------------------------------------------------------------------------------------
 // The farmer. Two position forms, always in step:
 //   player_x = 8 * player_tilex + player_partial_x - 3
@@ -70,20 +53,12 @@ enum {
     MODE_LIFT = 4,
 };
 
-extern int player_x, player_y;
-extern int player_tilex, player_tiley;
-extern int player_partial_x, player_partial_y;
-extern int move_x, move_y;
-extern int player_mode;
-extern int player_face;  // 1 right, -1 left, 0 on a ladder
-extern int player_fall;
-extern int player_slide;
-
-// The lift shaft and its two platforms.
-extern int have_lift;
-extern int lift_x;
-extern int lift_y[2];
-extern int current_lift;
+// player_face: which way he looks.
+enum {
+    FACE_LEFT = -1,
+    FACE_UP = 0,  // on a ladder, seen from behind
+    FACE_RIGHT = 1,
+};
 
 // ---------------------------------------------------------------------------------------------
 // The ducks and the big duck.
@@ -95,19 +70,29 @@ struct DuckState {
     int32_t dir;           // 1 left, 2 right, 4 up, 8 down
 };
 
-extern DuckState duck[5];
-extern int num_ducks;
-extern int current_duck;
-extern int duck_speed;
-extern int duck_timer;
-extern uint32_t rand_high;
-extern uint8_t rand_low;
+// DuckState::dir: one bit per way, so that a set of possible ways is a mask.
+enum : int32_t {
+    DIR_LEFT = 1,
+    DIR_RIGHT = 2,
+    DIR_UP = 4,
+    DIR_DOWN = 8,
+};
 
-extern int have_big_duck;  // nonzero once it is out of its cage
-extern int big_duck_x, big_duck_y;
-extern int big_duck_dx, big_duck_dy;
-extern int big_duck_dir;    // 0 facing right, 1 facing left
-extern int big_duck_frame;  // wing position, 0 or 1
+// DuckState::mode. An eating duck stands still from DUCK_FOUND_GRAIN to DUCK_EATING_LAST; the
+// grain vanishes in the DUCK_EATING step.
+enum : int32_t {
+    DUCK_ON_TILE = 0,
+    DUCK_HALF_WAY = 1,
+    DUCK_FOUND_GRAIN = 2,
+    DUCK_EATING = 3,
+    DUCK_EATING_LAST = 5,
+};
+
+// big_duck_dir.
+enum {
+    BIG_DUCK_RIGHT = 0,
+    BIG_DUCK_LEFT = 1,
+};
 
 // ---------------------------------------------------------------------------------------------
 // Input. The input layer owns `buttons` and `cheat`; the core only reads them.
@@ -121,9 +106,95 @@ enum : uint8_t {
     BTN_RESTART = 0x80,
 };
 
-extern uint8_t buttons;
-// Bits the core has acted on and that a latching input layer must release.
-extern uint8_t button_ack;
+// `buttons` and `cheat` (the level-skip request) are all the core reads from outside.
+
+// ---------------------------------------------------------------------------------------------
+// The game state: every global the rules read or write, listed once. The declarations below, the
+// definitions, the state digest and the snapshots are all made from this list, so a global added
+// here cannot be forgotten by any of them, and one that is not here is not game state. The
+// synthesiser's mixer state belongs to the audio thread and is not in it.
+//
+// X(type, name, array dimensions or nothing)
+#define COOPWELL_STATE(X)                                                                     \
+    X(uint8_t, levelmap, [MAP_WIDTH * MAP_HEIGHT])                                            \
+    /* Players. */                                                                            \
+    X(PlayerData, all_player_data, [4])                                                       \
+    X(uint8_t, level, [4]) /* each player's level number while not in play (wraps at 256) */  \
+    X(int, current_player, )                                                                  \
+    X(int, num_players, )                                                                     \
+    X(int, active_players, )                                                                  \
+    X(int, current_level, )                                                                   \
+    X(uint8_t, bonus, [4])       /* tens of points, three digits; bonus[3] is always 0 */     \
+    X(uint8_t, timer_ticks, [3]) /* hundreds first */                                         \
+    X(int, zero_bonus, )                                                                      \
+    X(int, bonus_hold, )                                                                      \
+    X(int, extra_life, )                                                                      \
+    X(int, eggs_left, )                                                                       \
+    X(int, is_dead, )                                                                         \
+    X(int, cheat, ) /* the level-skip request, set by the input layer */                      \
+    /* The farmer. */                                                                         \
+    X(int, player_x, )                                                                        \
+    X(int, player_y, )                                                                        \
+    X(int, player_tilex, )                                                                    \
+    X(int, player_tiley, )                                                                    \
+    X(int, player_partial_x, )                                                                \
+    X(int, player_partial_y, )                                                                \
+    X(int, move_x, )                                                                          \
+    X(int, move_y, )                                                                          \
+    X(int, player_mode, ) /* MODE_ */                                                         \
+    X(int, player_face, ) /* FACE_ */                                                         \
+    X(int, player_fall, )                                                                     \
+    X(int, player_slide, )                                                                    \
+    /* The lift shaft and its two platforms. */                                               \
+    X(int, have_lift, )                                                                       \
+    X(int, lift_x, )                                                                          \
+    X(int, lift_y, [2])                                                                       \
+    X(int, current_lift, )                                                                    \
+    /* The ducks. */                                                                          \
+    X(DuckState, duck, [5])                                                                   \
+    X(int, num_ducks, )                                                                       \
+    X(int, current_duck, )                                                                    \
+    X(int, duck_speed, )                                                                      \
+    X(int, duck_timer, )                                                                      \
+    X(uint32_t, rand_high, )                                                                  \
+    X(uint8_t, rand_low, )                                                                    \
+    /* The big duck. */                                                                       \
+    X(int, have_big_duck, ) /* nonzero once it is out of its cage */                          \
+    X(int, big_duck_x, )                                                                      \
+    X(int, big_duck_y, )                                                                      \
+    X(int, big_duck_dx, )                                                                     \
+    X(int, big_duck_dy, )                                                                     \
+    X(int, big_duck_dir, )   /* BIG_DUCK_ */                                                  \
+    X(int, big_duck_frame, ) /* wing position, 0 or 1 */                                      \
+    /* Input: the input layer owns `buttons`; the core only reads it. */                      \
+    X(uint8_t, buttons, )                                                                     \
+    /* Bits the core has acted on and that a latching input layer must release. */            \
+    X(uint8_t, button_ack, )
+
+#define COOPWELL_DECLARE(type, name, dims) extern type name dims;
+COOPWELL_STATE(COOPWELL_DECLARE)
+#undef COOPWELL_DECLARE
+
+// The whole game state as bytes, for going back to an earlier moment (a search, a rewind, a
+// test). The caller owns the storage; the core allocates nothing.
+#define COOPWELL_SIZE(type, name, dims) +sizeof(type dims)
+constexpr unsigned GAME_STATE_SIZE = 0 COOPWELL_STATE(COOPWELL_SIZE);
+#undef COOPWELL_SIZE
+struct GameSnapshot {
+    uint8_t bytes[GAME_STATE_SIZE];
+};
+void SaveGameState(GameSnapshot *s);
+void RestoreGameState(const GameSnapshot *s);
+
+// Calls visit(name, index, value) for every value of the game state in the list's order:
+// arrays element by element (index from 0; -1 for a plain variable), records field by field
+// ("all_player_data.lives"), each value widened to int64_t.
+void VisitGameState(void (*visit)(void *context, const char *name, int index, int64_t value),
+                    void *context);
+// A 64-bit FNV-1a digest of the game state: every value in VisitGameState's order as four
+// little-endian bytes, so it depends neither on structure padding nor on the build. Two runs
+// with the same inputs end with the same digest.
+uint64_t StateDigest();
 
 // ---------------------------------------------------------------------------------------------
 // The front-end contract.
@@ -162,6 +233,29 @@ int PlayerStep();
 // ---------------------------------------------------------------------------------------------
 // The game loop, players and lives.
 
+// How a frame ended. Whatever it was, the core has already dealt with it (a new game, the next
+// life or the next level is laid out) and the next GameFrame simply runs.
+enum FrameEnd {
+    FRAME_ON = 0,      // nothing happened: the next frame of the same life
+    FRAME_RESTART,     // BTN_RESTART: the game was abandoned and a new one started
+    FRAME_LIFE_LOST,   // a life was lost; the next one (this or another player's) is laid out
+    FRAME_GAME_OVER,   // the last life was lost; a new game started
+    FRAME_LEVEL_DONE,  // every egg taken, or a level skip: the bonus is paid, the next level laid
+};
+
+// A new game, laid out up to its first frame.
+void NewGame();
+// Exactly one frame: PollKeys, the moves, RenderFrame, then the transition the frame ends with.
+// A host that drives the loop from outside (one call per timer tick) calls NewGame once and then
+// this; its PollKeys must then only collect input.
+FrameEnd GameFrame();
+// GameFrame's two halves, for a caller that looks at the frame's end before it is dealt with
+// (a search that stops at a lost life): PlayFrame runs the frame and says how it ends; EndFrame
+// carries that out and returns it, FRAME_LIFE_LOST turned into FRAME_GAME_OVER when it was the
+// last life.
+FrameEnd PlayFrame();
+FrameEnd EndFrame(FrameEnd end);
+// NewGame, then GameFrame for ever.
 [[noreturn]] void run_game();
 void start_game();
 void SetupLevel();

@@ -5,19 +5,8 @@
 
 namespace {
 
-enum : int32_t {
-    DIR_LEFT = 1,
-    DIR_RIGHT = 2,
-    DIR_UP = 4,
-    DIR_DOWN = 8,
-};
-
-// Duck modes. Compared as unsigned so that a corrupted negative mode counts as "above walking".
-constexpr uint32_t DUCK_ON_TILE = 0;
-constexpr uint32_t DUCK_HALF_WAY = 1;
-constexpr uint32_t DUCK_FOUND_GRAIN = 2;
-constexpr uint32_t DUCK_EATING = 3;  // the step in which the grain vanishes
-constexpr uint32_t DUCK_EATING_LAST = 5;
+// Duck modes are compared as unsigned so that a corrupted negative mode counts as "above
+// walking" and ends in the internal error of the picture selector rather than in a wrong step.
 
 bool has(int x, int y, int bits) {
     return (Do_ReadMap(x, y) & bits) != 0;
@@ -73,7 +62,7 @@ bool ChooseDirection(DuckState &d) {
     d.dir = chosen;
 
     if ((d.dir == DIR_LEFT || d.dir == DIR_RIGHT) && has(ColumnAhead(d), ty, TILE_GRAIN)) {
-        d.mode = static_cast<int32_t>(DUCK_FOUND_GRAIN);
+        d.mode = DUCK_FOUND_GRAIN;
     }
     return true;
 }
@@ -92,12 +81,12 @@ void MoveDuck(DuckState &d) {
     const uint32_t mode = static_cast<uint32_t>(d.mode);
     if (mode > DUCK_HALF_WAY) {
         // Eating: the duck stands still through modes 2 to 5.
-        d.mode = static_cast<int32_t>(mode == DUCK_EATING_LAST ? DUCK_ON_TILE : mode + 1);
+        d.mode = mode == DUCK_EATING_LAST ? DUCK_ON_TILE : static_cast<int32_t>(mode + 1);
         return;
     }
 
     const bool arrive = mode == DUCK_HALF_WAY;
-    d.mode = static_cast<int32_t>(arrive ? DUCK_ON_TILE : DUCK_HALF_WAY);
+    d.mode = arrive ? DUCK_ON_TILE : DUCK_HALF_WAY;
     switch (d.dir) {
         case DIR_LEFT:
             d.x -= 4;
@@ -154,7 +143,7 @@ void MoveBigDuck() {
     if (have_big_duck) {
         const bool right = big_duck_x + 4 < player_x;
         big_duck_dx = Steer(big_duck_dx, right);
-        big_duck_dir = right ? 0 : 1;
+        big_duck_dir = right ? BIG_DUCK_RIGHT : BIG_DUCK_LEFT;
         big_duck_dy = Steer(big_duck_dy, player_y + 4 >= big_duck_y);
 
         // Bounce off the bottom band and the side edges before the move, never after.
@@ -222,7 +211,7 @@ int DuckSprite(int i) {
         case DUCK_ON_TILE:
         case DUCK_HALF_WAY: {
             const int step = d.mode;
-            if ((d.dir & 3) == 0) return 4 + step;  // climbing
+            if ((d.dir & (DIR_LEFT | DIR_RIGHT)) == 0) return 4 + step;  // climbing
             return (right ? 0 : 2) + step;
         }
         case DUCK_EATING:

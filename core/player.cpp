@@ -74,7 +74,7 @@ void LadderStep() {
             if (!has_ladder(player_tilex, row)) move_y = 0;
         }
     }
-    player_face = 0;
+    player_face = FACE_UP;
 }
 
 // Shared by falling and jumping: stop the feet exactly on a floor they meet or pass this frame.
@@ -313,5 +313,5 @@ void MoveLift() {
 
 int PlayerStep() {
     if (player_mode == MODE_LADDER ? move_y == 0 : move_x == 0) return 0;
-    return ((player_face == 0 ? player_y : player_x) >> 1) & 3;
+    return ((player_face == FACE_UP ? player_y : player_x) >> 1) & 3;
 }

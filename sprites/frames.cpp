@@ -3,8 +3,8 @@
 #include "sprites.h"
 
 const Sprite *PlayerSprite() {
-    const Sprite *const *table = player_face == 0  ? sprite_player_up
-                                 : player_face < 0 ? sprite_player_l
+    const Sprite *const *table = player_face == FACE_UP     ? sprite_player_up
+                                 : player_face == FACE_LEFT ? sprite_player_l
                                                    : sprite_player_r;
     return table[PlayerStep()];
 }

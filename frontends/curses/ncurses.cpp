@@ -686,10 +686,10 @@ void RenderFrame() {
     attrset(COLOR_PAIR(PAIR_CYAN) | A_BOLD);
     for (int i = 0; i < num_ducks; i++) {
         const DuckState &d = duck[i];
-        const char *const *glyph = d.dir == 2   ? duck_right
-                                   : d.dir == 1 ? duck_left
-                                   : d.dir == 4 ? duck_up
-                                                : duck_down;
+        const char *const *glyph = d.dir == DIR_RIGHT  ? duck_right
+                                   : d.dir == DIR_LEFT ? duck_left
+                                   : d.dir == DIR_UP   ? duck_up
+                                                       : duck_down;
         int line = line_of(d.y), col = column_of(d.x);
         mvaddstr(line, col, glyph[0]);
         mvaddstr(line + 1, col, glyph[1]);
@@ -705,7 +705,7 @@ void RenderFrame() {
         for (int i = 0; i < 2; i++) mvaddstr(line_of(lift_y[i]), column_of(lift_x), "----");
     }
 
-    const char *const *bd = big_duck[big_duck_dir & 1][big_duck_frame & 1];
+    const char *const *bd = big_duck[big_duck_dir == BIG_DUCK_LEFT][big_duck_frame & 1];
     for (int i = 0; i < 3; i++) mvaddstr(line_of(big_duck_y) + i, column_of(big_duck_x), bd[i]);
 
     refresh();

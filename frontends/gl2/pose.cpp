@@ -10,7 +10,7 @@ float sprite_angle1, sprite_angle2, sprite_mov1;
 static const float kQuarter = static_cast<float>(M_PI / 4);
 
 int FarmerPose() {
-    const int facing = player_face == 0 ? 2 : player_face < 0 ? 3 : 1;
+    const int facing = player_face == FACE_UP ? 2 : player_face == FACE_LEFT ? 3 : 1;
     const int step = PlayerStep();
     sprite_angle1 = step == 1 ? kQuarter : step == 3 ? -kQuarter : 0.0f;
     if (facing == 2) {
@@ -27,14 +27,14 @@ int FarmerPose() {
 
 int DuckPose(int i) {
     const DuckState &d = duck[i];
-    const int facing = d.dir == 2 ? 1 : d.dir == 1 ? 3 : 2;
+    const int facing = d.dir == DIR_RIGHT ? 1 : d.dir == DIR_LEFT ? 3 : 2;
     sprite_mov1 = 0;
     switch (d.mode) {
-        case 0:
+        case DUCK_ON_TILE:
             sprite_angle1 = 0;
             sprite_angle2 = 0;
             break;
-        case 1:
+        case DUCK_HALF_WAY:
             // Between two tiles: legs swing and the beak opens, alternating every 8 units.
             sprite_angle1 = kQuarter;
             if (facing == 2) sprite_mov1 = 1;
@@ -44,12 +44,12 @@ int DuckPose(int i) {
             }
             sprite_angle2 = 0;
             break;
-        case 3:
-        case 5:
+        case DUCK_EATING:
+        case DUCK_EATING_LAST:
             sprite_angle1 = 0;
             sprite_angle2 = -kQuarter;
             break;
-        case 4:
+        case DUCK_EATING + 1:
             sprite_angle1 = 0;
             sprite_angle2 = static_cast<float>(-M_PI / 2);
             break;

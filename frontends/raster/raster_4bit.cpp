@@ -88,7 +88,7 @@ void DrawTile(int x, int y, int value) {
 
 void DrawBigDuck() {
     const Sprite *sprite;
-    if (big_duck_dir)
+    if (big_duck_dir == BIG_DUCK_LEFT)
         sprite = big_duck_frame ? &SPRITE_BIGDUCK_L2 : &SPRITE_BIGDUCK_L1;
     else
         sprite = big_duck_frame ? &SPRITE_BIGDUCK_R2 : &SPRITE_BIGDUCK_R1;

@@ -63,10 +63,22 @@ void run_frames(long frames, const std::vector<uint8_t> &script, uint8_t fill,
     script_fill = fill;
     raster = ops;
     try {
-        run_game();
+        NewGame();
+        for (;;) GameFrame();
     } catch (const Stop &) {
     }
     raster = nullptr;
+}
+
+static bool stepping = false;
+static uint8_t step_buttons = 0;
+
+FrameEnd step(uint8_t pressed, bool finish) {
+    stepping = true;
+    step_buttons = pressed;
+    const FrameEnd end = finish ? GameFrame() : PlayFrame();
+    stepping = false;
+    return end;
 }
 
 void clear_hooks() {
@@ -357,6 +369,10 @@ std::string check_invariants() {
 
 void PollKeys() {
     using namespace testfront;
+    if (stepping) {
+        buttons = step_buttons;
+        return;
+    }
     if (on_poll) on_poll(frame_no);
     if (frame_no >= frame_limit || stop_requested) throw Stop{};
     buttons = frame_no < (long)script_bytes.size() ? script_bytes[frame_no] : script_fill;

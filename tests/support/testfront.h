@@ -1,4 +1,4 @@
-// A front-end for tests: it runs the real run_game without pacing, feeds `buttons` from a script
+// A front-end for tests: it runs the real game loop (NewGame, then GameFrame) without pacing, feeds `buttons` from a script
 // (one byte per frame), records the drawing callbacks when asked, and leaves run_game by throwing
 // testfront::Stop from PollKeys once the script's frame budget is spent.
 #pragma once
@@ -30,6 +30,10 @@ extern const RasterOps recording_ops;
 // buttons comes from script[frame], or `fill` past its end. raster is `ops` (may be null).
 void run_frames(long frames, const std::vector<uint8_t> &script = {}, uint8_t fill = 0,
                 const RasterOps *ops = nullptr);
+
+// One frame with `pressed` as the buttons, outside run_frames (no hooks, no frame count): the
+// whole GameFrame, or with finish false only PlayFrame, leaving the frame's end undone.
+FrameEnd step(uint8_t pressed, bool finish = true);
 
 // Frames run by the last run_frames (PollKeys calls that returned).
 extern long frames_run;

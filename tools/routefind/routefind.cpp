@@ -5,7 +5,7 @@
 //   routefind ledge   onto the ledge of row 11, columns 14 to 18, without taking an egg
 //
 // The search is breadth-first in time from the first frame of the first level, frame by frame,
-// with the true game rules (the frame body of run_game). A farmer state seen again within the
+// with the true game rules (PlayFrame). A farmer state seen again within the
 // same 16-frame window is dropped, so waiting stays possible from one window to the next while
 // the layers stay small. The egg route is searched egg by egg, each time to whichever egg can be
 // reached first, backtracking to another early arrival when a later egg cannot be reached.
@@ -23,55 +23,14 @@
 
 namespace {
 
-// The whole game state, for going back to a state of the search.
-struct Snapshot {
-    uint8_t map[MAP_WIDTH * MAP_HEIGHT];
-    PlayerData players[4];
-    uint8_t levels[4];
-    int ints[38];
-    uint8_t bonus_digits[4], timer_digits[3];
-    DuckState ducks[5];
-    uint32_t high;
-    uint8_t low, pressed, ack;
-};
-
-int *const kInts[] = {
-    &current_player,   &num_players,   &active_players, &current_level, &zero_bonus,
-    &bonus_hold,       &extra_life,    &eggs_left,      &is_dead,       &cheat,
-    &player_x,         &player_y,      &player_tilex,   &player_tiley,  &player_partial_x,
-    &player_partial_y, &move_x,        &move_y,         &player_mode,   &player_face,
-    &player_fall,      &player_slide,  &have_lift,      &lift_x,        &lift_y[0],
-    &lift_y[1],        &current_lift,  &num_ducks,      &current_duck,  &duck_speed,
-    &duck_timer,       &have_big_duck, &big_duck_x,     &big_duck_y,    &big_duck_dx,
-    &big_duck_dy,      &big_duck_dir,  &big_duck_frame};
-static_assert(sizeof kInts / sizeof kInts[0] == sizeof Snapshot{}.ints / sizeof(int));
+using Snapshot = GameSnapshot;
 
 void Capture(Snapshot &s) {
-    std::memcpy(s.map, levelmap, sizeof s.map);
-    std::memcpy(s.players, all_player_data, sizeof s.players);
-    std::memcpy(s.levels, level, sizeof s.levels);
-    for (size_t i = 0; i < std::size(kInts); i++) s.ints[i] = *kInts[i];
-    std::memcpy(s.bonus_digits, bonus, 4);
-    std::memcpy(s.timer_digits, timer_ticks, 3);
-    std::memcpy(s.ducks, duck, sizeof s.ducks);
-    s.high = rand_high;
-    s.low = rand_low;
-    s.pressed = buttons;
-    s.ack = button_ack;
+    SaveGameState(&s);
 }
 
 void Restore(const Snapshot &s) {
-    std::memcpy(levelmap, s.map, sizeof s.map);
-    std::memcpy(all_player_data, s.players, sizeof s.players);
-    std::memcpy(level, s.levels, sizeof s.levels);
-    for (size_t i = 0; i < std::size(kInts); i++) *kInts[i] = s.ints[i];
-    std::memcpy(bonus, s.bonus_digits, 4);
-    std::memcpy(timer_ticks, s.timer_digits, 3);
-    std::memcpy(duck, s.ducks, sizeof s.ducks);
-    rand_high = s.high;
-    rand_low = s.low;
-    buttons = s.pressed;
-    button_ack = s.ack;
+    RestoreGameState(&s);
 }
 
 constexpr int kWindow = 16;
@@ -100,15 +59,10 @@ uint64_t Key(int t) {
     return h;
 }
 
-// The body of one frame of run_game, between PollKeys and RenderFrame.
+// One frame of the real game, stopping short of what its end brings (a lost life or a finished
+// level is looked at, never played on from).
 void Frame(uint8_t pressed) {
-    buttons = pressed;
-    MovePlayer();
-    MakeSound();
-    MoveLift();
-    MoveDucks();
-    MaybeAddExtraLife();
-    CollisionDetect();
+    testfront::step(pressed, false);
 }
 
 bool Dead() {
@@ -238,12 +192,9 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    // The first frame of a new game, as run_game prepares it.
+    // The first frame of a new game.
     testfront::reset_core();
-    start_game();
-    SetupLevel();
-    LoadLevel();
-    StartLevel();
+    NewGame();
     Snapshot start;
     Capture(start);
 
