@@ -15,24 +15,39 @@
 #include "pose.h"
 #include "sdl_layer.h"
 
+// The shaders are given as two strings each: the version line and the code. The code is GLSL
+// 1.10 that is also GLSL ES 1.00, so a WebGL build can give its own first line ("#version 100"
+// and a default float precision) with the same code.
+//
+// Light: a head-light shining along the view axis (+z in eye space, where the placement
+// matrix `view` takes a model; `proj` adds the projection). A face turned straight at the eye
+// shows its group's colour, one seen edge-on `ambient` of it. The normals are per face (see
+// model.h), so each face gets one brightness: flat shading with no derivatives, which WebGL 1
+// would only have as an extension. The flat view sets `ambient` to 1: its colours stay flat.
+const char *shader_version = " #version 110 \n";
 const char *vertex_code =
-    " #version 110 \n"
-    "attribute vec3 position;  \n"
+    "attribute vec3 position; \n"
+    "attribute vec3 normal; \n"
     "uniform mat4 proj; \n"
+    "uniform mat4 view; \n"
+    "uniform vec3 color; \n"
+    "uniform float ambient; \n"
+    "varying vec3 shade; \n"
     "void main() \n"
     "{ \n"
     "    gl_Position = proj * vec4(position, 1.0); \n"
+    "    vec3 n = normalize((view * vec4(normal, 0.0)).xyz); \n"
+    "    shade = color * (ambient + (1.0 - ambient) * max(-n.z, 0.0)); \n"
     "} \n";
 const char *fragment_code =
-    " #version 110 \n"
-    "uniform vec3 color; \n"
+    "varying vec3 shade; \n"
     "void main() \n"
     "{ \n"
-    "    gl_FragColor = vec4(color, 1.0); \n"
+    "    gl_FragColor = vec4(shade, 1.0); \n"
     "} \n";
 
 GLuint vertex_shader, fragment_shader, program;
-int attr_position, param_proj, param_color;
+int attr_position, attr_normal, param_proj, param_view, param_color, param_ambient;
 
 // Transform of the group being drawn relative to its model's root, the model's placement under
 // the camera, and this frame's projection.
@@ -55,7 +70,8 @@ static void show_info_log(GLuint object, PFNGLGETSHADERIVPROC parameter_query,
 
 static GLuint make_shader(GLenum type, const char *source) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char *const parts[2] = {shader_version, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -79,6 +95,7 @@ static GLuint make_buffer(GLenum target, const void *data, GLsizei size) {
 
 static void LoadModel(Model *model) {
     model->vertex_buffer = make_buffer(GL_ARRAY_BUFFER, model->vertices, model->num_vertices * 12);
+    model->normal_buffer = make_buffer(GL_ARRAY_BUFFER, model->normals, model->num_vertices * 12);
     model->index_buffer = make_buffer(GL_ARRAY_BUFFER, model->indices, model->num_indices * 2);
 }
 
@@ -122,9 +139,30 @@ void InitGL() {
             std::exit(1);
         }
         attr_position = glGetAttribLocation(program, "position");
+        attr_normal = glGetAttribLocation(program, "normal");
         param_color = glGetUniformLocation(program, "color");
         param_proj = glGetUniformLocation(program, "proj");
+        param_view = glGetUniformLocation(program, "view");
+        param_ambient = glGetUniformLocation(program, "ambient");
     }
+
+    // The fixed-function path's head-light, the shaders' light in GL's terms: a directional
+    // light toward the eye (given while the model-view matrix is the identity, so in eye
+    // space), nothing but its own ambient and diffuse parts, and the current colour as the
+    // material. The normals are scaled with the models (twice their size), hence GL_NORMALIZE.
+    const float ambient[4] = {HEADLIGHT_AMBIENT, HEADLIGHT_AMBIENT, HEADLIGHT_AMBIENT, 1};
+    const float diffuse[4] = {1 - HEADLIGHT_AMBIENT, 1 - HEADLIGHT_AMBIENT, 1 - HEADLIGHT_AMBIENT,
+                              1};
+    const float none[4] = {0, 0, 0, 1}, toward_eye[4] = {0, 0, -1, 0};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, none);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, none);
+    glLightfv(GL_LIGHT0, GL_POSITION, toward_eye);
+    glEnable(GL_LIGHT0);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
 
     glViewport(0, 0, scale * 320, scale * 240);
     if (glGetError() != GL_NO_ERROR) die("Error initializing OpenGL\n");
@@ -152,8 +190,11 @@ static void RenderGroup(const ModelGroup *g) {
         if (shaders) {
             glUniform3fv(param_color, 1, g->color);
             glUniformMatrix4fv(param_proj, 1, GL_FALSE, m);
+            glUniformMatrix4fv(param_view, 1, GL_FALSE, t);
         } else {
-            glLoadMatrixf(m);
+            // Lit views need the placement alone as the model-view matrix (GL lights in eye
+            // space) and the projection apart; the unlit flat view loads the whole product.
+            glLoadMatrixf(projection_mode == 0 ? m : t);
             glColor3fv(g->color);
         }
         glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_SHORT,
@@ -164,11 +205,18 @@ static void RenderGroup(const ModelGroup *g) {
 }
 
 static void RenderSprite(const Model *model, int x, int y, int facing) {
-    glBindBuffer(GL_ARRAY_BUFFER, model->vertex_buffer);
     if (shaders) {
+        glBindBuffer(GL_ARRAY_BUFFER, model->normal_buffer);
+        glVertexAttribPointer(attr_normal, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        glEnableVertexAttribArray(attr_normal);
+        glBindBuffer(GL_ARRAY_BUFFER, model->vertex_buffer);
         glVertexAttribPointer(attr_position, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
         glEnableVertexAttribArray(attr_position);
     } else {
+        glBindBuffer(GL_ARRAY_BUFFER, model->normal_buffer);
+        glNormalPointer(GL_FLOAT, 12, nullptr);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, model->vertex_buffer);
         glVertexPointer(3, GL_FLOAT, 12, nullptr);
         glEnableClientState(GL_VERTEX_ARRAY);
     }
@@ -178,7 +226,10 @@ static void RenderSprite(const Model *model, int x, int y, int facing) {
     m_swizzle(modelworld, x, y, facing);
     RenderGroup(model->root);
 
-    if (shaders) glDisableVertexAttribArray(attr_position);
+    if (shaders) {
+        glDisableVertexAttribArray(attr_position);
+        glDisableVertexAttribArray(attr_normal);
+    }
 }
 
 void RenderBackground() {}
@@ -197,7 +248,25 @@ void RenderFrame() {
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_project(projection, 160, 120);
-    if (shaders) glUseProgram(program);
+    // The perspective views are lit by the head-light; the flat view keeps its flat colours.
+    const bool lit = projection_mode != 0;
+    if (shaders) {
+        glUseProgram(program);
+        glUniform1f(param_ambient, lit ? HEADLIGHT_AMBIENT : 1.0f);
+    } else {
+        glMatrixMode(GL_PROJECTION);
+        if (lit) {
+            glLoadMatrixf(projection);
+        } else {
+            glLoadIdentity();
+        }
+        glMatrixMode(GL_MODELVIEW);
+        if (lit) {
+            glEnable(GL_LIGHTING);
+        } else {
+            glDisable(GL_LIGHTING);
+        }
+    }
 
     for (int c = 0; c < MAP_WIDTH; c++) {
         for (int r = 0; r < MAP_HEIGHT; r++) {

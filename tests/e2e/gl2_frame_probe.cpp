@@ -1,10 +1,15 @@
 // Draws frames of coopwell-gl2's real scene in a real OpenGL window and checks what only a live
-// context can show: a late frame advances the camera but draws and presents nothing, and the
-// fixed-function path draws the same picture as the shaders. Run by gl2_frames_test.sh in Xvfb.
+// context can show: a late frame advances the camera but draws and presents nothing, the
+// fixed-function path draws the same picture as the shaders, and in a turned view the head-light
+// shades a wall's faces by the way they point, the same on both paths. Run by
+// gl2_frames_test.sh in Xvfb; the frames it checks are written as PPM files into the directory
+// named by its argument, where the script compares the flat view with its fixtures.
 #include <GL/glew.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "coopwell.h"
@@ -14,8 +19,10 @@
 
 const RasterOps *raster = nullptr;
 void PollKeys() {}
-int scale = 1;
+int scale = 2;
 int shaders = 1;
+
+static constexpr int W = 640, H = 480;
 
 // Counts the frames presented: the probe is linked with --wrap=SDL_GL_SwapBuffers.
 static int swaps = 0;
@@ -26,44 +33,112 @@ extern "C" void __wrap_SDL_GL_SwapBuffers() {
 }
 
 static int failures = 0;
-static void check(bool ok, const char *what) {
+static void check(bool ok, const std::string &what) {
     if (!ok) {
-        std::fprintf(stderr, "FAIL: %s\n", what);
+        std::fprintf(stderr, "FAIL: %s\n", what.c_str());
         failures++;
     }
 }
 
+using Frame = std::vector<unsigned char>;  // RGB, top row first
+
 // What the frame drew. The read buffer is left as the context has it: SDL's 1.2 layer may draw
 // into a framebuffer object of its own, which has no front and back to name.
-static std::vector<unsigned char> read_frame() {
-    std::vector<unsigned char> p(320 * 240 * 4);
-    glReadPixels(0, 0, 320, 240, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+static Frame read_frame() {
+    std::vector<unsigned char> p(W * H * 4);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
     check(glGetError() == GL_NO_ERROR, "reading the frame back");
-    return p;
+    Frame f(W * H * 3);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++)
+            for (int k = 0; k < 3; k++) f[3 * ((H - 1 - y) * W + x) + k] = p[4 * (y * W + x) + k];
+    return f;
 }
 
-static int count_colour(const std::vector<unsigned char> &p, int r, int g, int b) {
+static void write_ppm(const std::string &dir, const char *name, const Frame &f) {
+    const std::string path = dir + "/" + name + ".ppm";
+    FILE *out = std::fopen(path.c_str(), "wb");
+    if (!out) return check(false, "cannot write " + path);
+    std::fprintf(out, "P6\n%d %d\n255\n", W, H);
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+}
+
+static int count_colour(const Frame &f, int r, int g, int b) {
     int n = 0;
-    for (size_t i = 0; i < p.size(); i += 4) n += p[i] == r && p[i + 1] == g && p[i + 2] == b;
+    for (size_t i = 0; i < f.size(); i += 3) n += f[i] == r && f[i + 1] == g && f[i + 2] == b;
     return n;
 }
 
-int main() {
+// Draws one frame on one path. The probe built the shaders, so the fixed-function path also
+// puts the program aside, as with option "s".
+static Frame draw(int with_shaders) {
+    shaders = with_shaders;
+    if (!shaders) glUseProgram(0);
+    RenderFrame();
+    return read_frame();
+}
+
+// Pixels whose colour differs by more than `tolerance` in any channel.
+static int differing(const Frame &a, const Frame &b, int tolerance) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 3) {
+        bool d = false;
+        for (int k = 0; k < 3; k++) d = d || std::abs(a[i + k] - b[i + k]) > tolerance;
+        n += d;
+    }
+    return n;
+}
+
+// The brightness the head-light gives a face of the wall whose model-space normal is n, under
+// the camera angles: the normal turned as m_swizzle turns the scene (model y becomes the depth
+// and z the height, then the turn about the vertical and the tilt), against the view axis.
+static int expected_green(const float n[3], float turn, float tilt) {
+    float p[16] = {}, r[16], t[16], m[16];
+    m_identity(p);
+    // m_swizzle's placement for facing 0 without its scale and shift.
+    p[0] = 1, p[5] = 0, p[6] = 1, p[9] = 1, p[10] = 0;
+    m_rotate_y(r, turn);
+    m_mul(t, r, p);
+    m_rotate_x(r, tilt);
+    m_mul(m, r, t);
+    const float toward_eye = -(m[2] * n[0] + m[6] * n[1] + m[10] * n[2]);
+    const float shade = HEADLIGHT_AMBIENT + (1 - HEADLIGHT_AMBIENT) * std::fmax(toward_eye, 0);
+    return static_cast<int>(std::lround(255 * shade));
+}
+
+// Pixels of the wall's hue (pure green) within 2 of a brightness.
+static int wall_pixels_at(const Frame &f, int green) {
+    int n = 0;
+    for (size_t i = 0; i < f.size(); i += 3)
+        n += f[i] == 0 && f[i + 2] == 0 && std::abs(f[i + 1] - green) <= 2;
+    return n;
+}
+
+int main(int argc, char **argv) {
+    if (argc != 2) return std::fprintf(stderr, "usage: gl2_frame_probe OUT_DIR\n"), 2;
+    const std::string dir = argv[1];
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::fprintf(stderr, "no SDL\n"), 2;
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-    if (!SDL_SetVideoMode(320, 240, 32, SDL_OPENGL)) return std::fprintf(stderr, "no window\n"), 2;
+    if (!SDL_SetVideoMode(W, H, 32, SDL_OPENGL)) return std::fprintf(stderr, "no window\n"), 2;
     InitGL();
     start_game();
     SetupLevel();
     LoadLevel();
     StartLevel();
 
-    // A punctual frame draws the map and presents it.
+    // The first frame, on both paths: the flat view, compared with the fixtures by the script.
     skip_frame = 0;
-    RenderFrame();
+    const Frame flat_shaders = draw(1);
     check(swaps == 1, "a punctual frame is presented");
-    check(count_colour(read_frame(), 0, 255, 0) > 1000, "a punctual frame shows the walls");
+    check(count_colour(flat_shaders, 0, 255, 0) > 4000, "a punctual frame shows the walls");
+    const Frame flat_fixed = draw(0);
+    write_ppm(dir, "flat-shaders", flat_shaders);
+    write_ppm(dir, "flat-fixed", flat_fixed);
+    // Edge pixels may round differently between the two pipelines; the picture is the same.
+    check(differing(flat_shaders, flat_fixed, 0) < W * H / 200,
+          "the fixed-function path draws the flat view the shaders draw");
 
     // A late frame in the spinning view: the camera turns, nothing is drawn or swapped.
     glClearColor(1, 0, 0, 1);
@@ -72,29 +147,40 @@ int main() {
     projection_mode = 1;
     rotate_x = rotate_y = 0;
     skip_frame = 1;
+    const int swapped = swaps;
     RenderFrame();
     check(rotate_x == -0.05f && rotate_y == 0.005f, "a late frame still turns the camera");
-    check(count_colour(read_frame(), 255, 0, 0) == 320 * 240, "a late frame draws nothing");
-    check(swaps == 1, "a late frame presents nothing");
-
-    // The fixed-function path draws the picture the shaders draw.
-    projection_mode = 0;
+    check(count_colour(read_frame(), 255, 0, 0) == W * H, "a late frame draws nothing");
+    check(swaps == swapped, "a late frame presents nothing");
     skip_frame = 0;
-    shaders = 1;
-    RenderFrame();
-    const std::vector<unsigned char> with_shaders = read_frame();
-    // As with option "s": no program in use (this probe built one for the shader path).
-    shaders = 0;
-    glUseProgram(0);
-    RenderFrame();
-    const std::vector<unsigned char> fixed = read_frame();
-    int differ = 0;
-    for (size_t i = 0; i < fixed.size(); i += 4)
-        differ += fixed[i] != with_shaders[i] || fixed[i + 1] != with_shaders[i + 1] ||
-                  fixed[i + 2] != with_shaders[i + 2];
-    // Edge pixels may round differently between the two pipelines; the picture is the same.
-    check(differ < 320 * 240 / 200, "the fixed-function path draws the same picture");
-    check(count_colour(fixed, 0, 255, 0) > 1000, "the fixed-function path shows the walls");
+
+    // The hand-turned view after "i", then "f" and "t" each pressed and released (each press
+    // and release turns by 0.2): turned left and tilted to show the tops.
+    static const float front[3] = {0, -1, 0}, top[3] = {0, 0, 1}, end[3] = {-1, 0, 0};
+    projection_mode = 2;
+    rotate_x = rotate_y = 0.4f;
+    const Frame turned_shaders = draw(1), turned_fixed = draw(0);
+    write_ppm(dir, "turned-shaders", turned_shaders);
+    write_ppm(dir, "turned-fixed", turned_fixed);
+    const int g_front = expected_green(front, rotate_x, rotate_y),
+              g_top = expected_green(top, rotate_x, rotate_y),
+              g_end = expected_green(end, rotate_x, rotate_y);
+    std::printf("wall faces: front %d, top %d, end %d\n", g_front, g_top, g_end);
+    check(g_front - g_top > 20, "the turned view's front and top faces differ in brightness");
+    for (const auto &[frame, path] :
+         {std::pair{&turned_shaders, "shaders"}, std::pair{&turned_fixed, "fixed function"}}) {
+        const int n_front = wall_pixels_at(*frame, g_front), n_top = wall_pixels_at(*frame, g_top);
+        std::printf("%s: %d wall pixels at the front's brightness, %d at the top's\n", path,
+                    n_front, n_top);
+        check(n_front > 2000, std::string(path) + ": walls' fronts in their shade of green");
+        check(n_top > 2000, std::string(path) + ": walls' tops in their shade of green");
+        check(count_colour(*frame, 0, 255, 0) < n_front / 10,
+              std::string(path) + ": the turned walls are no longer one flat green");
+    }
+    // The two paths light alike: colours within a few levels, but for edge pixels.
+    const int apart = differing(turned_shaders, turned_fixed, 3);
+    std::printf("turned view: %d pixels differ by more than 3 between the paths\n", apart);
+    check(apart < W * H / 100, "both paths shade the turned view alike");
 
     SDL_Quit();
     if (failures) return 1;

@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# coopwell-gl2's scene in a live OpenGL context (Xvfb, Mesa's software renderer): late frames
-# and the fixed-function path, through the gl2_frame_probe program.
+# coopwell-gl2's scene in a live OpenGL context (Xvfb, Mesa's software renderer), through the
+# gl2_frame_probe program: late frames, the fixed-function path, the head-light of the turned
+# view; and the first frame of the flat view on both paths exactly as in the fixture
+# fixtures/gl2-flat.png (taken before the perspective views were lit: the flat view is not).
 source "$(dirname "$0")/lib.sh"
 e2e_init gl2_frames
+e2e_need pngtopnm pnmtopng
 probe="$COOPWELL_BIN_DIR/tests/e2e/gl2_frame_probe"
 [[ -x $probe ]] || e2e_fail "no $probe"
-e2e_start_xvfb
-SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "$probe" ||
-  e2e_fail "gl2_frame_probe failed"
+OUT="$COOPWELL_BIN_DIR/screenshots"
+mkdir -p "$OUT"
+e2e_start_xvfb 1024x768x24
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "$probe" "$E2E_TMP" ||
+  failed=1
+# The frames, to look at.
+for f in flat-shaders flat-fixed turned-shaders turned-fixed; do
+  [[ -f $E2E_TMP/$f.ppm ]] && pnmtopng "$E2E_TMP/$f.ppm" >"$OUT/gl2-probe-$f.png"
+done
+[[ -z ${failed:-} ]] || e2e_fail "gl2_frame_probe failed"
+pngtopnm "$COOPWELL_SRC_DIR/tests/e2e/fixtures/gl2-flat.png" >"$E2E_TMP/fixture.ppm"
+for path in shaders fixed; do
+  cmp -s "$E2E_TMP/fixture.ppm" "$E2E_TMP/flat-$path.ppm" ||
+    e2e_fail "$path: the flat view's first frame differs from the fixture (see $OUT/gl2-probe-flat-$path.png)"
+done

@@ -2,7 +2,8 @@
 # coopwell-gl2 in Xvfb with Mesa's software OpenGL, on the shader path and the fixed-function
 # path: in the flat view every wall, ladder and egg of the first layout lies where it belongs,
 # in its colour; the turning keys change nothing there, and turn the scene in the hand-turned
-# perspective view. Screenshots of the three camera modes are left in the build directory.
+# perspective view, where the head-light shades the walls' fronts and tops apart, alike on both
+# paths. Screenshots of the three camera modes are left in the build directory.
 source "$(dirname "$0")/lib.sh"
 e2e_init gl2_scene
 e2e_need xdotool xwd xwdtopnm pamdepth pamcut pnmtopng od
@@ -69,6 +70,27 @@ expected_tiles() {
   done
 }
 
+# The pixels of the wall's hue (no red, no blue) within 3 of a green level in the PPM $1.
+wall_pixels() {
+  local header
+  header=$(head -n 3 "$1" | wc -c)
+  tail -c +$((header + 1)) "$1" | od -An -v -tu1 -w3 |
+    awk -v g="$2" '$1 == 0 && $3 == 0 && $2 >= g - 3 && $2 <= g + 3 { n++ } END { print n + 0 }'
+}
+
+# The green of a wall face with model normal (nx, ny, nz) under the turn a and tilt b: the
+# normal turned as the camera turns the scene, lit by the head-light along the view axis
+# (ambient 0.4, as in gl2.h).
+face_green() {
+  awk -v a="$1" -v b="$2" -v nx="$3" -v ny="$4" -v nz="$5" 'BEGIN {
+    # model y is the depth, z the height; turn about the vertical, then tilt.
+    x = nx; y = nz; z = ny
+    z2 = -sin(a) * x + cos(a) * z
+    toward = -(-sin(b) * y + cos(b) * z2)
+    if (toward < 0) toward = 0
+    printf "%d\n", 255 * (0.4 + 0.6 * toward) + 0.5 }'
+}
+
 start() {
   e2e_spawn "$GL2" "$@"
   GPID=$E2E_PID
@@ -104,12 +126,31 @@ for path in shaders fixed; do
   n=$(misses "$E2E_TMP/persp.ppm" <"$E2E_TMP/tiles" | wc -l)
   ((n > $(wc -l <"$E2E_TMP/tiles") / 2)) || fail "$path: perspective view looks flat ($n moved)"
   pnmtopng "$E2E_TMP/persp.ppm" >"$OUT/gl2-$path-perspective.png"
-  key f f f t t
+  key f t
   sleep 0.3
   window_ppm "$E2E_TMP/turned.ppm"
   pnmtopng "$E2E_TMP/turned.ppm" >"$OUT/gl2-$path-turned.png"
   cmp -s "$E2E_TMP/persp.ppm" "$E2E_TMP/turned.ppm" &&
     fail "$path: turning keys did not turn the perspective view"
+  # Each press and each release turns by 0.2: turned 0.4 and tilted 0.4 to show the tops.
+  front=$(face_green 0.4 0.4 0 -1 0) top=$(face_green 0.4 0.4 0 0 1)
+  ((front - top > 30)) || fail "the turned view's faces should differ: front $front, top $top"
+  n_front=$(wall_pixels "$E2E_TMP/turned.ppm" "$front")
+  n_top=$(wall_pixels "$E2E_TMP/turned.ppm" "$top")
+  n_flat=$(wall_pixels "$E2E_TMP/turned.ppm" 255)
+  e2e_note "$path: turned walls: $n_front pixels at the fronts' green $front, $n_top at the tops' $top, $n_flat in full green"
+  ((n_front > 2000 && n_top > 2000)) || fail "$path: the turned walls are not shaded by face"
+  ((n_flat < n_front / 10)) || fail "$path: the turned walls are still one flat green"
+  # Both paths shade alike: the same counts within a few per cent (the ducks move).
+  if [[ $path == shaders ]]; then
+    shaders_front=$n_front shaders_top=$n_top
+  else
+    for pair in "$n_front $shaders_front fronts" "$n_top $shaders_top tops"; do
+      read -r mine theirs what <<<"$pair"
+      ((mine * 100 > theirs * 95 && mine * 100 < theirs * 105)) ||
+        fail "the paths shade the walls' $what apart: $mine fixed, $theirs shaders"
+    done
+  fi
 
   # Back to flat, then hold "o" for the spinning view.
   key i
@@ -130,4 +171,4 @@ for path in shaders fixed; do
 done
 
 # The usage line, before anything is started.
-e2e_expect_eq "$(DISPLAY= "$GL2" 3 -h)" "Usage: coopwell -123456789fs" "usage line"
+e2e_expect_eq "$(DISPLAY='' "$GL2" 3 -h)" "Usage: coopwell -123456789fs" "usage line"

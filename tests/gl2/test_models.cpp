@@ -150,11 +150,18 @@ Vec vertex(const Model &m, uint32_t index_pos) {
     return {p[0], p[1], p[2]};
 }
 
-// The triangles of one group, as vertex numbers.
+// The triangles of one group, as vertex numbers. A corner is written once per face normal it
+// carries, so vertices at the same place are taken as one: the lowest number of that place.
 std::vector<std::array<uint16_t, 3>> triangles(const Model &m, const ModelGroup &g) {
+    std::map<std::array<float, 3>, uint16_t> first_at;
+    std::vector<uint16_t> same(m.num_vertices);
+    for (uint32_t v = 0; v < m.num_vertices; ++v) {
+        const float *p = m.vertices + 3 * v;
+        same[v] = first_at.try_emplace({p[0], p[1], p[2]}, static_cast<uint16_t>(v)).first->second;
+    }
     std::vector<std::array<uint16_t, 3>> t;
     for (uint32_t i = g.first; i + 2 < g.first + g.count; i += 3)
-        t.push_back({m.indices[i], m.indices[i + 1], m.indices[i + 2]});
+        t.push_back({same[m.indices[i]], same[m.indices[i + 1]], same[m.indices[i + 2]]});
     return t;
 }
 
@@ -192,12 +199,14 @@ TEST_P(ModelTable, RecordHoldsTablesAndNoBuffersYet) {
     const Model &m = model();
     ASSERT_NE(m.indices, nullptr);
     ASSERT_NE(m.vertices, nullptr);
+    ASSERT_NE(m.normals, nullptr);
     ASSERT_NE(m.root, nullptr);
     EXPECT_GT(m.num_indices, 0u);
     EXPECT_EQ(m.num_indices % 3, 0u);
     EXPECT_GT(m.num_vertices, 0u);
     EXPECT_EQ(m.index_buffer, 0u);
     EXPECT_EQ(m.vertex_buffer, 0u);
+    EXPECT_EQ(m.normal_buffer, 0u);
     // Small enough to draw many times a frame.
     EXPECT_LE(m.num_indices / 3, 300u);
 }
@@ -212,6 +221,25 @@ TEST_P(ModelTable, IndicesNameExistingVerticesAndUseThemAll) {
     for (uint32_t v = 0; v < m.num_vertices; ++v) {
         EXPECT_TRUE(used[v]) << row().name << " vertex " << v << " is never drawn";
         for (int k = 0; k < 3; ++k) EXPECT_TRUE(std::isfinite(m.vertices[3 * v + k]));
+    }
+}
+
+// Flat shading lights a triangle by the normals of its three vertices: each must be the unit
+// normal of that triangle, pointing out of the solid, for every triangle using the vertex.
+TEST_P(ModelTable, EveryVertexCarriesItsFacesOutwardNormal) {
+    const Model &m = model();
+    for (uint32_t i = 0; i < m.num_indices; i += 3) {
+        const Vec a = vertex(m, i), b = vertex(m, i + 1), c = vertex(m, i + 2);
+        const Vec n = cross(sub(b, a), sub(c, a));
+        const double len = std::sqrt(dot(n, n));
+        for (uint32_t k = 0; k < 3; ++k) {
+            const float *p = m.normals + 3 * m.indices[i + k];
+            const Vec given{p[0], p[1], p[2]};
+            EXPECT_NEAR(std::sqrt(dot(given, given)), 1, 1e-3)
+                << row().name << " vertex " << m.indices[i + k];
+            EXPECT_GT(dot(given, n) / len, 0.9999) << row().name << " triangle " << i / 3
+                                                   << " corner " << k << " is not lit as its face";
+        }
     }
 }
 

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "models.h"
 
@@ -45,18 +47,42 @@ std::string name_of(int id) {
     return "group_" + std::to_string(id);
 }
 
+// The unit normal of a triangle, from its corners as they are written (snapped), so that it is
+// the normal of the triangle the game draws.
+V face_normal(V a, V b, V c) {
+    auto snapped = [](V p) { return V{snap(p.x), snap(p.y), snap(p.z)}; };
+    const V n = cross(snapped(b) - snapped(a), snapped(c) - snapped(a));
+    return n * (1 / std::sqrt(dot(n, n)));
+}
+
 std::string generate(const ModelDef &m) {
-    // Lay the drawing groups out in their run order: vertices and indices.
-    std::vector<V> verts;
+    // Lay the drawing groups out in their run order: vertices and indices. Each vertex carries
+    // the normal of the face it belongs to, so a corner shared by faces that point different
+    // ways is written once per way: drawn with those normals, every face is lit evenly (flat
+    // shading) without derivatives in the shader. Triangles keep their order and winding.
+    std::vector<V> verts, normals;
     std::vector<Tri> tris;
     std::map<int, std::pair<size_t, size_t>> vrun, trun;  // group -> first, count
     for (int id : m.runs) {
         const Mesh &mesh = m.groups.at(id).mesh;
-        const int base = static_cast<int>(verts.size());
-        vrun[id] = {verts.size(), mesh.v.size()};
+        const size_t vfirst = verts.size();
+        std::map<std::tuple<int, double, double, double>, int> made;  // corner, normal -> vertex
         trun[id] = {tris.size(), mesh.t.size()};
-        verts.insert(verts.end(), mesh.v.begin(), mesh.v.end());
-        for (const Tri &t : mesh.t) tris.push_back({t[0] + base, t[1] + base, t[2] + base});
+        for (const Tri &t : mesh.t) {
+            const V n = face_normal(mesh.v[t[0]], mesh.v[t[1]], mesh.v[t[2]]);
+            Tri out;
+            for (int k = 0; k < 3; ++k) {
+                const auto key = std::make_tuple(t[k], snap(n.x), snap(n.y), snap(n.z));
+                auto [it, fresh] = made.try_emplace(key, static_cast<int>(verts.size()));
+                if (fresh) {
+                    verts.push_back(mesh.v[t[k]]);
+                    normals.push_back(n);
+                }
+                out[k] = it->second;
+            }
+            tris.push_back(out);
+        }
+        vrun[id] = {vfirst, verts.size() - vfirst};
     }
 
     std::ostringstream o;
@@ -67,7 +93,8 @@ std::string generate(const ModelDef &m) {
          "//\n"
       << "// model_" << m.name << ": " << m.summary << ".\n"
       << "// " << verts.size() << " vertices, " << tris.size()
-      << " triangles; z up, wound counter-clockwise seen from outside.\n"
+      << " triangles; z up, wound counter-clockwise seen from outside;\n"
+         "// each vertex carries its face's normal.\n"
          "#include \"model.h\"\n\n"
          "// clang-format off\n";
 
@@ -78,6 +105,19 @@ std::string generate(const ModelDef &m) {
         for (size_t i = first; i < first + count; ++i) {
             const V &p = verts[i];
             o << "    " << num(p.x) << ", " << num(p.y) << ", " << num(p.z) << ",  // " << i
+              << "\n";
+        }
+    }
+    o << "};\n\n";
+
+    o << "// The normal of each vertex's face, a unit vector.\n"
+         "static const float nor_table[] = {\n";
+    for (int id : m.runs) {
+        const auto [first, count] = vrun[id];
+        o << "    // " << name_of(id) << ": " << m.groups.at(id).part << "\n";
+        for (size_t i = first; i < first + count; ++i) {
+            const V &n = normals[i];
+            o << "    " << num(n.x) << ", " << num(n.y) << ", " << num(n.z) << ",  // " << i
               << "\n";
         }
     }
@@ -113,8 +153,8 @@ std::string generate(const ModelDef &m) {
     emit(0, -1);
     o << "// clang-format on\n\n";
 
-    o << "Model model_" << m.name << " = {ind_table, vec_table, " << 3 * tris.size() << ", "
-      << verts.size() << ", 0, 0, &group_0};\n";
+    o << "Model model_" << m.name << " = {ind_table, vec_table, nor_table, " << 3 * tris.size()
+      << ", " << verts.size() << ", 0, 0, 0, &group_0};\n";
     return o.str();
 }
 
