@@ -1,9 +1,12 @@
 // Frame time of coopwell-gl2's 3D scene: the first layout with its ducks and farmer, drawn into
-// a 640 x 480 window (scale 2) and finished, on the shader path and the fixed-function path.
+// a 640 x 480 window (scale 2) and finished, on the shader path and the fixed-function path, in
+// the flat view and in a turned view lit by the head-light.
 // Needs a display; under Xvfb with Mesa's software OpenGL:
 //   xvfb-run -s "-screen 0 1024x768x24 +extension GLX" build/bench/bench_gl2
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "coopwell.h"
 #include "gl2.h"
@@ -42,12 +45,23 @@ static void BM_SceneFrame(benchmark::State &state) {
         return;
     }
     shaders = static_cast<int>(state.range(0));
+    if (!shaders) glUseProgram(0);
+    // The flat view, or the hand-turned view lit by the head-light.
+    projection_mode = static_cast<int>(state.range(1));
+    rotate_x = rotate_y = projection_mode ? 0.4f : 0.0f;
     for (auto _ : state) {
         RenderFrame();
         glFinish();
     }
-    state.SetLabel(shaders ? "shaders" : "fixed function");
+    state.SetLabel(std::string(shaders ? "shaders" : "fixed function") +
+                   (projection_mode ? ", turned" : ", flat"));
 }
-BENCHMARK(BM_SceneFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SceneFrame)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 2})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
