@@ -1,5 +1,6 @@
-// coopwell-gl2: the playfield as small flat-coloured 3D models under a camera that can turn.
-// Draws through a GLSL program by default, or the fixed-function pipeline with option "s".
+// coopwell-gl2: the playfield as small 3D models under a camera that can turn, lit by a
+// head-light once it turns. Draws through a GLSL program by default (OpenGL 2.0), or the
+// fixed-function pipeline with option "s" (any OpenGL 1.1 driver).
 #include "gl2.h"
 
 #include <cstdio>

@@ -85,6 +85,85 @@ static GLuint make_shader(GLenum type, const char *source) {
     return shader;
 }
 
+// Buffer objects (OpenGL 1.5) when the driver has them. Without them the fixed-function path,
+// which is there for weak drivers, draws the tables straight from the program's memory
+// (client-side arrays, OpenGL 1.1), and the models' buffer names stay 0.
+static bool buffers;
+// The start of the index table for glDrawElements: an offset of 0 into the bound buffer, or the
+// table itself.
+static const void *index_base;
+
+// Where the drawing reads a model's table: bound as a buffer object from offset 0, or in place.
+static const void *table_source(GLenum target, GLuint buffer, const void *table) {
+    if (!buffers) return table;
+    glBindBuffer(target, buffer);
+    return nullptr;
+}
+
+// The driver's version and renderer, for the messages about what it lacks.
+static const char *gl_string(GLenum name) {
+    const GLubyte *s = glGetString(name);
+    return s ? reinterpret_cast<const char *>(s) : "unknown";
+}
+
+// GLEW leaves an entry point null when the driver does not offer it, and calling it would
+// crash: every entry point beyond OpenGL 1.1 that a path uses is checked before the first call.
+struct EntryPoint {
+    bool present;
+    const char *name;
+};
+#define ENTRY_POINT(f)     \
+    EntryPoint {           \
+        (f) != nullptr, #f \
+    }
+
+static bool have_buffers() {
+    const EntryPoint needed[] = {ENTRY_POINT(glGenBuffers), ENTRY_POINT(glBindBuffer),
+                                 ENTRY_POINT(glBufferData)};
+    if (!GLEW_VERSION_1_5) return false;
+    for (const EntryPoint &e : needed)
+        if (!e.present) return false;
+    return true;
+}
+
+// The shader path needs OpenGL 2.0; without it the program says so and ends.
+static void require_shaders() {
+    const EntryPoint needed[] = {ENTRY_POINT(glCreateShader),
+                                 ENTRY_POINT(glShaderSource),
+                                 ENTRY_POINT(glCompileShader),
+                                 ENTRY_POINT(glGetShaderiv),
+                                 ENTRY_POINT(glGetShaderInfoLog),
+                                 ENTRY_POINT(glDeleteShader),
+                                 ENTRY_POINT(glCreateProgram),
+                                 ENTRY_POINT(glAttachShader),
+                                 ENTRY_POINT(glLinkProgram),
+                                 ENTRY_POINT(glGetProgramiv),
+                                 ENTRY_POINT(glGetProgramInfoLog),
+                                 ENTRY_POINT(glDeleteProgram),
+                                 ENTRY_POINT(glGetAttribLocation),
+                                 ENTRY_POINT(glGetUniformLocation),
+                                 ENTRY_POINT(glUseProgram),
+                                 ENTRY_POINT(glUniform1f),
+                                 ENTRY_POINT(glUniform3fv),
+                                 ENTRY_POINT(glUniformMatrix4fv),
+                                 ENTRY_POINT(glVertexAttribPointer),
+                                 ENTRY_POINT(glEnableVertexAttribArray),
+                                 ENTRY_POINT(glDisableVertexAttribArray)};
+    if (!GLEW_VERSION_2_0)
+        die("coopwell-gl2 needs OpenGL 2.0 for its shaders, and this driver offers OpenGL %s "
+            "(%s).\nOption s draws without shaders.\n",
+            gl_string(GL_VERSION), gl_string(GL_RENDERER));
+    for (const EntryPoint &e : needed)
+        if (!e.present)
+            die("coopwell-gl2 needs %s for its shaders, which this OpenGL %s driver (%s) does not "
+                "offer.\nOption s draws without shaders.\n",
+                e.name, gl_string(GL_VERSION), gl_string(GL_RENDERER));
+    if (!have_buffers())
+        die("coopwell-gl2 needs buffer objects for its shaders, which this OpenGL %s driver (%s) "
+            "does not offer.\nOption s draws without shaders.\n",
+            gl_string(GL_VERSION), gl_string(GL_RENDERER));
+}
+
 static GLuint make_buffer(GLenum target, const void *data, GLsizei size) {
     GLuint buffer;
     glGenBuffers(1, &buffer);
@@ -94,6 +173,7 @@ static GLuint make_buffer(GLenum target, const void *data, GLsizei size) {
 }
 
 static void LoadModel(Model *model) {
+    if (!buffers) return;
     model->vertex_buffer = make_buffer(GL_ARRAY_BUFFER, model->vertices, model->num_vertices * 12);
     model->normal_buffer = make_buffer(GL_ARRAY_BUFFER, model->normals, model->num_vertices * 12);
     model->index_buffer = make_buffer(GL_ARRAY_BUFFER, model->indices, model->num_indices * 2);
@@ -113,6 +193,8 @@ void InitGL() {
         SDL_Quit();
         std::exit(1);
     }
+    if (shaders) require_shaders();
+    buffers = have_buffers();
 
     glEnable(GL_DEPTH_TEST);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -197,8 +279,9 @@ static void RenderGroup(const ModelGroup *g) {
             glLoadMatrixf(projection_mode == 0 ? m : t);
             glColor3fv(g->color);
         }
-        glDrawElements(GL_TRIANGLES, g->count, GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void *>(static_cast<uintptr_t>(2 * g->first)));
+        glDrawElements(
+            GL_TRIANGLES, g->count, GL_UNSIGNED_SHORT,
+            reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(index_base) + 2 * g->first));
     }
 
     for (int i = 0; i < 16; i++) eye[i] = saved[i];
@@ -206,21 +289,21 @@ static void RenderGroup(const ModelGroup *g) {
 
 static void RenderSprite(const Model *model, int x, int y, int facing) {
     if (shaders) {
-        glBindBuffer(GL_ARRAY_BUFFER, model->normal_buffer);
-        glVertexAttribPointer(attr_normal, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        glVertexAttribPointer(attr_normal, 3, GL_FLOAT, GL_FALSE, 12,
+                              table_source(GL_ARRAY_BUFFER, model->normal_buffer, model->normals));
         glEnableVertexAttribArray(attr_normal);
-        glBindBuffer(GL_ARRAY_BUFFER, model->vertex_buffer);
-        glVertexAttribPointer(attr_position, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        glVertexAttribPointer(attr_position, 3, GL_FLOAT, GL_FALSE, 12,
+                              table_source(GL_ARRAY_BUFFER, model->vertex_buffer, model->vertices));
         glEnableVertexAttribArray(attr_position);
     } else {
-        glBindBuffer(GL_ARRAY_BUFFER, model->normal_buffer);
-        glNormalPointer(GL_FLOAT, 12, nullptr);
+        glNormalPointer(GL_FLOAT, 12,
+                        table_source(GL_ARRAY_BUFFER, model->normal_buffer, model->normals));
         glEnableClientState(GL_NORMAL_ARRAY);
-        glBindBuffer(GL_ARRAY_BUFFER, model->vertex_buffer);
-        glVertexPointer(3, GL_FLOAT, 12, nullptr);
+        glVertexPointer(3, GL_FLOAT, 12,
+                        table_source(GL_ARRAY_BUFFER, model->vertex_buffer, model->vertices));
         glEnableClientState(GL_VERTEX_ARRAY);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, model->index_buffer);
+    index_base = table_source(GL_ELEMENT_ARRAY_BUFFER, model->index_buffer, model->indices);
 
     m_identity(eye);
     m_swizzle(modelworld, x, y, facing);

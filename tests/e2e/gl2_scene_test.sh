@@ -101,9 +101,13 @@ start() {
 
 key() { xdotool key --window "$WID" --delay 40 "$@"; }
 
-for path in shaders fixed; do
+# The fixed-function path also on drivers without buffer objects (OpenGL 1.4) and with nothing
+# beyond OpenGL 1.1, where it draws from client-side arrays.
+for path in shaders fixed fixed-gl1.4 fixed-gl1.1; do
   args=()
-  [[ $path == fixed ]] && args=(s)
+  [[ $path == fixed* ]] && args=(s)
+  unset MESA_GL_VERSION_OVERRIDE
+  [[ $path == *-gl* ]] && export MESA_GL_VERSION_OVERRIDE=${path#*-gl}
   start "${args[@]}"
   expected_tiles >"$E2E_TMP/tiles"
 
@@ -169,6 +173,7 @@ for path in shaders fixed; do
   e2e_expect_eq "$E2E_STATUS" 0 "$path: exit status after q"
   grep -q "Error" "$E2E_TMP/err" && fail "$path: $(cat "$E2E_TMP/err")"
 done
+unset MESA_GL_VERSION_OVERRIDE
 
 # The usage line, before anything is started.
 e2e_expect_eq "$(DISPLAY='' "$GL2" 3 -h)" "Usage: coopwell -123456789fs" "usage line"
