@@ -1,0 +1,457 @@
+// Recording and playback sessions: the options, the per-frame hooks, the crash-safe file and
+// the verdict.
+//
+// A recording is kept in memory and written whole, to a temporary file beside the target that
+// is then renamed over it, so the target only ever holds a complete recording. It is written on
+// every way out: at exit (quit keys, window close, fatal errors), from the handlers of SIGINT,
+// SIGTERM and SIGHUP, and as a checkpoint after every finished level and every game over. The
+// writing uses only async-signal-safe calls on data that the game changes with those signals
+// blocked, so a handler always sees whole frames.
+#include "replay.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "replay_format.h"
+
+const char REPLAY_USAGE[] =
+    "  --record FILE    record the game into FILE\n"
+    "  --replay FILE    play the recording in FILE back and check that it ends as recorded\n";
+const char REPLAY_USAGE_TIMEDEMO[] =
+    "  --timedemo FILE  play FILE back as fast as it can be drawn and report the speed\n";
+
+namespace {
+
+// Bump whenever a rule changes how a game goes: recordings made before are then refused
+// instead of diverging. (The replay tests' golden digests change with any such rule.)
+constexpr uint32_t RULES_REVISION = 1;
+
+enum Mode { OFF, RECORD, PLAY, TIMEDEMO };
+Mode mode = OFF;
+const char *program_name = "coopwell";
+const char *file_name;
+
+// ---- recording ------------------------------------------------------------------------------
+replay::Encoder encoder;
+replay::Input pending;
+bool have_pending;
+uint64_t recorded_digest;           // the state after the last recorded frame
+volatile sig_atomic_t rec_fd = -1;  // the temporary file; -1 when not recording
+bool game_started;                  // frames have begun; before that nothing replaces the target
+char target_path[PATH_MAX];
+char temp_path[PATH_MAX + 16];
+const int caught_signals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous_actions[3];
+
+// ---- playback -------------------------------------------------------------------------------
+replay::Recording recording;
+replay::Decoder *decoder;
+uint32_t frames_played;
+void (*leave_program)(int);
+char verdict[256];
+
+// ---- time demo ------------------------------------------------------------------------------
+int64_t demo_start, demo_last, demo_slowest;
+
+int64_t clock_ns() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Writes to stderr from anywhere, a signal handler included.
+void say(std::initializer_list<const char *> parts) {
+    for (const char *s : parts) {
+        size_t n = std::strlen(s);
+        while (n > 0) {
+            ssize_t w = write(STDERR_FILENO, s, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return;
+            s += w;
+            n -= size_t(w);
+        }
+    }
+}
+
+[[noreturn]] void unusable(const std::string &message) {
+    std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
+    std::exit(REPLAY_UNUSABLE);
+}
+
+bool write_all(int fd, const uint8_t *p, size_t n, uint32_t *crc) {
+    if (crc) *crc = replay::crc32(*crc, p, n);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return false;
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// Stops recording after a failure, keeping whatever complete recording the target holds.
+void give_up(const char *what, int error) {
+    say({program_name, ": cannot record to ", target_path, ": ", what, ": ", std::strerror(error),
+         "; the game goes on unrecorded\n"});
+    int fd = rec_fd;
+    rec_fd = -1;
+    if (fd >= 0) close(fd);
+    unlink(temp_path);
+}
+
+// Writes the recording so far into the temporary file and renames it over the target.
+// Async-signal-safe. Returns false (and stops recording) on failure.
+bool write_recording() {
+    int fd = rec_fd;
+    if (fd < 0) return false;
+    replay::Header h;
+    h.frames = encoder.frames();
+    h.fingerprint = rules_fingerprint();
+    uint8_t open_run[replay::MAX_RUN_SIZE];
+    size_t open_size = encoder.open_run(open_run);
+    h.input_length = uint32_t(encoder.runs().size() + open_size);
+    uint8_t header[replay::HEADER_SIZE];
+    replay::encode_header(h, header);
+    uint32_t crc = 0;
+    bool ok = write_all(fd, header, sizeof header, &crc) &&
+              write_all(fd, encoder.runs().data(), encoder.runs().size(), &crc) &&
+              write_all(fd, open_run, open_size, &crc);
+    uint8_t trailer[replay::TRAILER_SIZE];
+    replay::encode_trailer(recorded_digest, crc, trailer);
+    ok = ok && write_all(fd, trailer, sizeof trailer, nullptr);
+    if (!ok) {
+        give_up("writing", errno);
+        return false;
+    }
+    if (fsync(fd) != 0) {
+        give_up("writing", errno);
+        return false;
+    }
+    rec_fd = -1;
+    close(fd);
+    if (rename(temp_path, target_path) != 0) {
+        int e = errno;
+        unlink(temp_path);
+        say({program_name, ": cannot record to ", target_path, ": ", std::strerror(e), "\n"});
+        return false;
+    }
+    return true;
+}
+
+// A fresh temporary file beside the target. Main thread only.
+bool open_temp() {
+    std::snprintf(temp_path, sizeof temp_path, "%s.XXXXXX", target_path);
+    int fd = mkostemp(temp_path, O_CLOEXEC);
+    if (fd < 0) {
+        temp_path[0] = 0;
+        return false;
+    }
+    // mkstemp makes it private; a recording is an ordinary file.
+    fchmod(
+        fd, 0644 & ~[] {
+            mode_t m = umask(0);
+            umask(m);
+            return m;
+        }());
+    rec_fd = fd;
+    return true;
+}
+
+void block_signals(sigset_t *old) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : caught_signals) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, old);
+}
+
+// The end of the program: a last recording, or none at all when no frame ever ran.
+void at_exit() {
+    sigset_t old;
+    block_signals(&old);
+    if (rec_fd >= 0) {
+        if (game_started) {
+            write_recording();
+        } else {
+            close(rec_fd);
+            rec_fd = -1;
+            unlink(temp_path);
+        }
+    }
+    if (mode == PLAY || mode == TIMEDEMO) {
+        if (verdict[0] == 0 && game_started)
+            std::snprintf(verdict, sizeof verdict,
+                          "replay stopped at frame %" PRIu32 " of %" PRIu32, frames_played,
+                          recording.header.frames);
+        if (verdict[0]) {
+            std::fputs(verdict, stdout);
+            std::fflush(stdout);
+        }
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// SIGINT, SIGTERM, SIGHUP: the recording is saved, then the signal does what it did before.
+void on_signal(int sig) {
+    int saved_errno = errno;
+    if (game_started) write_recording();
+    for (size_t i = 0; i < 3; i++) {
+        if (caught_signals[i] != sig) continue;
+        sigaction(sig, &previous_actions[i], nullptr);
+    }
+    // Blocked until this handler returns, then handled as before: the default ends the process.
+    raise(sig);
+    errno = saved_errno;
+}
+
+// Installed at the first frame, after the program and its libraries have set their own
+// handlers, so those still run after the recording is saved.
+void catch_signals() {
+    for (size_t i = 0; i < 3; i++) {
+        sigaction(caught_signals[i], nullptr, &previous_actions[i]);
+        if (previous_actions[i].sa_handler == SIG_IGN) continue;  // started under nohup
+        struct sigaction action {};
+        action.sa_handler = on_signal;
+        sigemptyset(&action.sa_mask);
+        for (int s : caught_signals) sigaddset(&action.sa_mask, s);
+        action.sa_flags = SA_RESTART;
+        sigaction(caught_signals[i], &action, nullptr);
+    }
+}
+
+void start_recording(const char *path) {
+    if (std::strlen(path) >= sizeof target_path - 16)
+        unusable(std::string(path) + ": name too long");
+    std::snprintf(target_path, sizeof target_path, "%s", path);
+    if (!open_temp()) {
+        // The game is played anyway; the player learns at once that it is not being recorded.
+        std::fprintf(stderr, "%s: cannot record to %s: %s; the game goes on unrecorded\n",
+                     program_name, path, std::strerror(errno));
+        return;
+    }
+    mode = RECORD;
+}
+
+void start_playback(const char *path, Mode m) {
+    std::string error;
+    if (!replay::load(path, &recording, &error)) unusable(error);
+    if (recording.header.fingerprint != rules_fingerprint()) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      ": recorded with other game rules (fingerprint %016" PRIx64
+                      ", these rules %016" PRIx64 ")",
+                      recording.header.fingerprint, rules_fingerprint());
+        unusable(path + std::string(line));
+    }
+    static replay::Decoder d(recording.inputs);
+    decoder = &d;
+    mode = m;
+}
+
+void set_verdict() {
+    bool same = StateDigest() == recording.header.digest;
+    char head[64];
+    if (same) {
+        std::snprintf(head, sizeof head, "replay verified");
+    } else {
+        std::snprintf(head, sizeof head, "replay diverged at frame %" PRIu32, frames_played);
+    }
+    std::snprintf(verdict, sizeof verdict, "%s: %" PRIu32 " frames, score %ld, level %d\n", head,
+                  frames_played, replay_score(), replay_level());
+    if (mode == TIMEDEMO) {
+        double seconds = double(demo_last - demo_start) / 1e9;
+        size_t n = std::strlen(verdict);
+        std::snprintf(verdict + n, sizeof verdict - n,
+                      "timedemo: %" PRIu32
+                      " frames, %.3f seconds, %.1f frames per second, "
+                      "slowest frame %.2f ms\n",
+                      frames_played, seconds, seconds > 0 ? frames_played / seconds : 0.0,
+                      double(demo_slowest) / 1e6);
+    }
+}
+
+[[noreturn]] void end_playback() {
+    set_verdict();
+    leave_program(StateDigest() == recording.header.digest ? REPLAY_VERIFIED : REPLAY_DIVERGED);
+    std::exit(REPLAY_DIVERGED);  // a leave that returned
+}
+
+}  // namespace
+
+int replay_option(int argc, char **argv, int i, bool timedemo, const char *program) {
+    program_name = program;
+    static const struct {
+        const char *name;
+        Mode mode;
+    } options[] = {{"--record", RECORD}, {"--replay", PLAY}, {"--timedemo", TIMEDEMO}};
+    const char *arg = argv[i];
+    for (const auto &o : options) {
+        if (o.mode == TIMEDEMO && !timedemo) continue;
+        size_t n = std::strlen(o.name);
+        if (std::strncmp(arg, o.name, n) != 0) continue;
+        const char *path;
+        int used;
+        if (arg[n] == '=') {
+            path = arg + n + 1;
+            used = 1;
+        } else if (arg[n] == 0) {
+            if (i + 1 >= argc) unusable(std::string(o.name) + " needs a file name");
+            path = argv[i + 1];
+            used = 2;
+        } else {
+            continue;
+        }
+        if (*path == 0) unusable(std::string(o.name) + " needs a file name");
+        if (file_name) unusable("only one of --record, --replay and --timedemo at a time");
+        file_name = path;
+        if (o.mode == RECORD) {
+            start_recording(path);
+        } else {
+            start_playback(path, o.mode);
+        }
+        std::atexit(at_exit);
+        return used;
+    }
+    return 0;
+}
+
+void replay_input() {
+    switch (mode) {
+        case OFF:
+            return;
+        case RECORD:
+            // A skip request counts once, whatever value the input layer used for it.
+            cheat = cheat ? 1 : 0;
+            pending = replay::Input{buttons, uint8_t(cheat)};
+            have_pending = true;
+            break;
+        case PLAY:
+        case TIMEDEMO: {
+            replay::Input in = decoder->next();
+            buttons = in.buttons;
+            cheat = in.skip;
+            break;
+        }
+    }
+    // What a latching input layer has released is its own business, not the game's: cleared
+    // here so that every program leaves the same state behind.
+    button_ack = 0;
+}
+
+bool replay_unpaced() {
+    return mode == TIMEDEMO;
+}
+
+void replay_frame_done(FrameEnd end) {
+    switch (mode) {
+        case OFF:
+            return;
+        case RECORD: {
+            if (rec_fd < 0 || !have_pending) return;
+            sigset_t old;
+            block_signals(&old);
+            if (encoder.frames() < replay::MAX_FRAMES) {
+                encoder.add(pending);
+                recorded_digest = StateDigest();
+            }
+            have_pending = false;
+            if (end == FRAME_GAME_OVER || end == FRAME_LEVEL_DONE ||
+                encoder.frames() == replay::MAX_FRAMES) {
+                // A checkpoint: the file holds the game up to here, whatever happens next.
+                if (write_recording() && encoder.frames() < replay::MAX_FRAMES && !open_temp())
+                    give_up("a new temporary file", errno);
+            }
+            sigprocmask(SIG_SETMASK, &old, nullptr);
+            return;
+        }
+        case PLAY:
+        case TIMEDEMO: {
+            frames_played++;
+            int64_t now = clock_ns();
+            if (now - demo_last > demo_slowest) demo_slowest = now - demo_last;
+            demo_last = now;
+            if (frames_played >= recording.header.frames) end_playback();
+            return;
+        }
+    }
+}
+
+void replay_run_game(void (*leave)(int status)) {
+    leave_program = leave;
+    NewGame();
+    game_started = true;
+    if (mode == RECORD) {
+        catch_signals();
+        recorded_digest = StateDigest();
+    }
+    demo_start = demo_last = clock_ns();
+    if ((mode == PLAY || mode == TIMEDEMO) && recording.header.frames == 0) end_playback();
+    for (;;) replay_frame_done(GameFrame());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Fnv {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void bytes(const void *p, size_t n) {
+        for (size_t i = 0; i < n; i++) {
+            h ^= static_cast<const uint8_t *>(p)[i];
+            h *= 0x100000001b3ull;
+        }
+    }
+    void number(uint64_t v) {
+        uint8_t b[8];
+        for (int i = 0; i < 8; i++) b[i] = uint8_t(v >> (8 * i));
+        bytes(b, 8);
+    }
+};
+
+// The length of a layout record: five counts, then the runs, ladders, lift column, eggs, grain
+// and duck starts they announce.
+size_t layout_size(const uint8_t *p) {
+    return 5 + 3 * size_t(p[0]) + 3 * size_t(p[1]) + (p[2] ? 1 : 0) + 24 + 2 * size_t(p[3]) + 10;
+}
+
+}  // namespace
+
+uint64_t rules_fingerprint() {
+    // Computed once; a signal handler may ask for it, so it is first asked in the main thread.
+    static uint64_t cached = [] {
+        Fnv f;
+        f.number(RULES_REVISION);
+        f.number(GAME_STATE_SIZE);
+        VisitGameState(
+            [](void *context, const char *name, int index, int64_t) {
+                Fnv *g = static_cast<Fnv *>(context);
+                g->bytes(name, std::strlen(name) + 1);
+                g->number(uint64_t(int64_t(index)));
+            },
+            &f);
+        for (const uint8_t *layout : levels) f.bytes(layout, layout_size(layout));
+        return f.h;
+    }();
+    return cached;
+}
+
+long replay_score() {
+    long v = 0;
+    for (uint8_t d : all_player_data[current_player].score) v = v * 10 + d;
+    return v;
+}
+
+int replay_level() {
+    return current_level + 1;
+}

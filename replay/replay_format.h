@@ -1,0 +1,111 @@
+// The recording file: what a recorded game is on disk, how it is written and how it is read.
+// Pure data handling: no game state, no files here (replay.h plays and records).
+//
+// All numbers little-endian:
+//   offset  size
+//        0     8  magic "CWREPLAY"
+//        8     2  format version (1)
+//       10     2  flags, 0
+//       12     4  frame count
+//       16     8  rules fingerprint
+//       24     4  input length L in bytes
+//       28     L  the inputs: runs of frames with the same input
+//     28+L     8  state digest after the last frame
+//     36+L     4  CRC-32 (the zlib one) of every byte before it
+// A run is the button byte, the level-skip byte (0 or 1) and the number of frames as an
+// unsigned LEB128 number (7 bits a byte, low first). Frames that repeat the input before them
+// cost nothing but the run's length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace replay {
+
+constexpr char MAGIC[8] = {'C', 'W', 'R', 'E', 'P', 'L', 'A', 'Y'};
+constexpr uint16_t VERSION = 1;
+constexpr size_t HEADER_SIZE = 28;
+constexpr size_t TRAILER_SIZE = 12;
+// About 93 days of play: more frames than this is a damaged file, not a game.
+constexpr uint32_t MAX_FRAMES = 1u << 28;
+// A file larger than this is refused before it is read further.
+constexpr size_t MAX_FILE_SIZE = 64u << 20;
+// The longest run encoding: two bytes and a five-byte length.
+constexpr size_t MAX_RUN_SIZE = 7;
+
+// What the core reads from the input layer in one frame.
+struct Input {
+    uint8_t buttons = 0;
+    uint8_t skip = 0;  // the level-skip request, 0 or 1
+    bool operator==(const Input &) const = default;
+};
+
+struct Header {
+    uint16_t version = VERSION;
+    uint32_t frames = 0;
+    uint64_t fingerprint = 0;
+    uint32_t input_length = 0;
+    uint64_t digest = 0;
+};
+
+// CRC-32 (polynomial 0xEDB88320), continued from `crc` (0 to start).
+uint32_t crc32(uint32_t crc, const void *data, size_t size);
+
+// Encodes one run into `out` (at least MAX_RUN_SIZE bytes); returns its size. count >= 1.
+size_t encode_run(Input input, uint32_t count, uint8_t *out);
+
+// The fixed parts around the inputs.
+void encode_header(const Header &h, uint8_t out[HEADER_SIZE]);
+void encode_trailer(uint64_t digest, uint32_t crc_before, uint8_t out[TRAILER_SIZE]);
+
+// Builds runs frame by frame.
+class Encoder {
+public:
+    void add(Input input);
+    uint32_t frames() const { return frames_; }
+    // The inputs so far: the closed runs (runs()) followed by the open one (open_run()).
+    const std::vector<uint8_t> &runs() const { return runs_; }
+    size_t open_run(uint8_t out[MAX_RUN_SIZE]) const;
+    // A whole file with these inputs.
+    std::vector<uint8_t> file(uint64_t fingerprint, uint64_t digest) const;
+
+private:
+    std::vector<uint8_t> runs_;
+    Input current_;
+    uint32_t count_ = 0;
+    uint32_t frames_ = 0;
+};
+
+// A file read and checked: its header and where its inputs are.
+struct Recording {
+    Header header;
+    std::vector<uint8_t> inputs;  // input_length bytes of runs
+};
+
+// Checks a whole file and fills *out. On any fault returns false with a one-line reason in
+// *error (no file name, no newline). Checks everything but the rules fingerprint, which the
+// caller compares with its own rules.
+bool parse(const uint8_t *data, size_t size, Recording *out, std::string *error);
+
+// Reads and parses `path`; the reason starts with the file name. Never reads more than
+// MAX_FILE_SIZE + 1 bytes.
+bool load(const char *path, Recording *out, std::string *error);
+
+// Plays the runs back one frame at a time. The runs must have passed parse.
+class Decoder {
+public:
+    explicit Decoder(const std::vector<uint8_t> &inputs)
+        : p_(inputs.data()), end_(p_ + inputs.size()) {}
+    // The next frame's input; the last input again once the runs are spent.
+    Input next();
+
+private:
+    const uint8_t *p_;
+    const uint8_t *end_;
+    Input input_;
+    uint32_t left_ = 0;
+};
+
+}  // namespace replay
