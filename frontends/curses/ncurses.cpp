@@ -353,7 +353,7 @@ static size_t input_length;
 static int64_t input_pending_since;
 // A lone Esc is a quit once this long has passed without '[' or 'O' after it; a sequence that
 // stays incomplete this long (a stray '[' key after Esc) is dropped.
-constexpr int64_t ESC_WAIT_NS = 200'000'000;
+constexpr int64_t ESC_WAIT_NS = 300'000'000;
 constexpr int64_t SEQUENCE_WAIT_NS = 1'000'000'000;
 
 static void parse_input() {

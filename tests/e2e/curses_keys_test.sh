@@ -32,10 +32,9 @@ b=$(farmer_column)
 restart
 before=$(farmer_column)
 for tail in "[D" "OD" "[1;2C"; do
-  keys Escape
-  sleep 0.15
-  keys -l "$tail"
-  sleep 0.4
+  # The pause comes from tmux itself, so the test's own slowness cannot stretch it.
+  keys Escape \; run-shell -d 0.1 \; send-keys -t game -l "$tail"
+  sleep 0.5
   running || fail "Esc, a pause, then '$tail' quit the game"
 done
 [[ $(farmer_column) == "$before" ]] || fail "a split arrow key moved the farmer"

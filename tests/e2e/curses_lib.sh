@@ -22,8 +22,10 @@ launch_game() {
   # and the program starts with the default dispositions, as from an interactive shell. Signals
   # that dump core leave no core file behind.
   "${TM[@]}" new-session -d -x "${GAME_COLS:-40}" -y "${GAME_LINES:-25}" -s game \
-    "trap : INT QUIT; ulimit -c 0; stty -g > $WORK/stty.before; ${GAME_ENV:-} sh -c 'echo \$\$ > $WORK/pid; exec \"\$0\" \"\$@\"' $CURSES ${GAME_ARGS:-}; echo \$? > $WORK/status; stty -g > $WORK/stty.after; sleep 30"
-  "${TM[@]}" set-option -t game -g status off >/dev/null
+    "trap : INT QUIT; ulimit -c 0; stty -g > $WORK/stty.before; ${GAME_ENV:-} sh -c 'echo \$\$ > $WORK/pid; exec \"\$0\" \"\$@\"' $CURSES ${GAME_ARGS:-}; s=\$?; stty -g > $WORK/stty.after; echo \$s > $WORK/status; sleep 30"
+  # The server stays when a test ends its session to start another (it would be on its way out
+  # as the next one tried to reach it).
+  "${TM[@]}" set-option -t game -g status off \; set-option -g exit-empty off >/dev/null
 }
 
 start_game() {

@@ -23,7 +23,7 @@ for case in "${cases[@]}"; do
   fi
   status=$(wait_exit "$how" 3)
   [[ $status == "$want" ]] || fail "$how: exit status $status, want $want"
-  terminal_restored || fail "$how: terminal settings not restored"
+  terminal_restored || fail "$how: terminal settings not restored: $(cat "$WORK/stty.before") -> $(cat "$WORK/stty.after")"
   [[ $(pane_modes) == "0 1" ]] || fail "$how: alternate screen and cursor visibility: $(pane_modes)"
 done
 echo "PASS"
