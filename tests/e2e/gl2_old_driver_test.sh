@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # coopwell-gl2's shaders on drivers older than OpenGL 2.0 (Mesa told to offer an older version):
 # the program says what it needs and what the driver offers, and exits with status 1, instead
-# of calling entry points the driver does not have. From 2.0 on the shaders draw. (The
-# fixed-function path on such drivers is played through by gl2_scene_test.sh.)
+# of calling entry points the driver does not have. From 2.0 on the shaders draw, and the
+# fixed-function path draws without buffer objects (1.4; gl2_scene_test.sh plays it through on
+# 1.1).
 source "$(dirname "$0")/lib.sh"
 e2e_init gl2_old_driver
 e2e_need xdotool
@@ -20,17 +21,23 @@ for version in 1.1 1.4 1.5; do
     e2e_fail "OpenGL $version: the message does not point to option s"
 done
 
-# OpenGL 2.0 is enough: the shaders draw the walls, and q ends the game.
-MESA_GL_VERSION_OVERRIDE=2.0 e2e_spawn "$GL2"
-pid=$E2E_PID
-win=$(e2e_wait_window coopwell 20)
-e2e_focus "$win"
-sleep 0.5
-e2e_screenshot "$E2E_TMP/gl20.ppm" "$win"
-walls=$(shot find "$E2E_TMP/gl20.ppm" 00ff00 | cut -d' ' -f1)
-((walls > 10000)) || e2e_fail "OpenGL 2.0: the shaders drew $walls wall pixels"
-xdotool key --window "$win" q
-e2e_wait_exit "$pid" 5
-e2e_expect_eq "$E2E_STATUS" 0 "exit status of the shaders on OpenGL 2.0 after q"
-[[ -s $E2E_TMP/err ]] && e2e_fail "OpenGL 2.0: $(cat "$E2E_TMP/err")"
+# Enough to draw: the shaders on OpenGL 2.0, the fixed-function path on 1.4 (no buffer
+# objects). The walls are drawn, and q ends the game.
+for case in "2.0 shaders" "1.4 s"; do
+  read -r version option <<<"$case"
+  args=()
+  [[ $option == s ]] && args=(s)
+  MESA_GL_VERSION_OVERRIDE=$version e2e_spawn "$GL2" "${args[@]}"
+  pid=$E2E_PID
+  win=$(e2e_wait_window coopwell 20)
+  e2e_focus "$win"
+  sleep 0.5
+  e2e_screenshot "$E2E_TMP/drawn.ppm" "$win"
+  walls=$(shot find "$E2E_TMP/drawn.ppm" 00ff00 | cut -d' ' -f1)
+  ((walls > 10000)) || e2e_fail "OpenGL $version, $option: $walls wall pixels drawn"
+  xdotool key --window "$win" q
+  e2e_wait_exit "$pid" 5
+  e2e_expect_eq "$E2E_STATUS" 0 "OpenGL $version, $option: exit status after q"
+  [[ -s $E2E_TMP/err ]] && e2e_fail "OpenGL $version, $option: $(cat "$E2E_TMP/err")"
+done
 true

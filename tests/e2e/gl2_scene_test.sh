@@ -101,9 +101,9 @@ start() {
 
 key() { xdotool key --window "$WID" --delay 40 "$@"; }
 
-# The fixed-function path also on drivers without buffer objects (OpenGL 1.4) and with nothing
-# beyond OpenGL 1.1, where it draws from client-side arrays.
-for path in shaders fixed fixed-gl1.4 fixed-gl1.1; do
+# The fixed-function path also on a driver with nothing beyond OpenGL 1.1, where it draws from
+# client-side arrays.
+for path in shaders fixed fixed-gl1.1; do
   args=()
   [[ $path == fixed* ]] && args=(s)
   unset MESA_GL_VERSION_OVERRIDE
