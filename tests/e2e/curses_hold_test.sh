@@ -72,4 +72,34 @@ still_while eval 'kill -STOP '"$pid"'; sleep 1.5; kill -CONT '"$pid"'; sleep 0.1
 keys q
 [[ $(wait_exit q) == 0 ]] || fail "q: exit status"
 terminal_restored || fail "terminal settings not restored"
+
+# Ctrl-Z from an interactive shell: the shell gets its screen and its terminal settings back
+# while the game is stopped; "fg" brings the game back, drawn again, going on from where it was.
+"${TM[@]}" kill-session -t game
+"${TM[@]}" new-session -d -x 40 -y 25 -s game "env PS1='$ ' bash --norc --noprofile -i"
+sleep 0.3
+tty=$("${TM[@]}" display -p -t game '#{pane_tty}')
+shell_modes=$(stty -g -F "$tty")
+keys "$CURSES" Enter
+sleep 1
+line 23 | grep -q '==' || fail "no game started from the shell"
+walking
+before=$(farmer_column)
+keys C-z
+sleep 0.3
+[[ $(pane_modes) == "0 1" ]] || fail "Ctrl-Z: alternate screen and cursor visibility: $(pane_modes)"
+screen | grep -q Stopped || fail "Ctrl-Z: the shell does not show the stopped game"
+[[ $(stty -g -F "$tty") == "$shell_modes" ]] || fail "Ctrl-Z: terminal settings not restored"
+sleep 1
+keys fg Enter
+sleep 0.15
+[[ $(pane_modes) == "1 0" ]] || fail "fg: alternate screen and cursor visibility: $(pane_modes)"
+line 23 | grep -q '==' || fail "fg: the game is not drawn again"
+a=$(farmer_column)
+((a - before <= 3)) || fail "fg: the farmer jumped from column $before to $a"
+sleep 0.3
+(($(farmer_column) > a)) || fail "fg: the game does not go on"
+keys q
+sleep 0.3
+[[ $(pane_modes) == "0 1" ]] || fail "q after fg: $(pane_modes)"
 echo "PASS"
