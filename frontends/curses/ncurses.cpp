@@ -541,7 +541,8 @@ int main(int argc, char **argv) {
     const char *cup = tigetstr("cup");
     if (cup == nullptr || cup == reinterpret_cast<const char *>(-1)) {
         endwin();
-        fail("the terminal cannot position the cursor, which the game needs: TERM=", term ? term : "");
+        fail("the terminal cannot position the cursor, which the game needs: TERM=",
+             term ? term : "");
     }
     cbreak();
     noecho();
