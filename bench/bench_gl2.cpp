@@ -15,6 +15,7 @@
 // The parts of a front-end that the benchmark does not use: the game loop never runs.
 const RasterOps *raster = nullptr;
 void PollKeys() {}
+void RenderBackground() {}
 
 int scale = 2;
 int shaders = 1;

@@ -9,6 +9,8 @@
 #include "sdl_layer.h"
 
 const RasterOps *raster = nullptr;
+// The scene is drawn whole every frame from the map: no background to keep.
+void RenderBackground() {}
 
 int scale = 2;
 static int fullscreen = 0;

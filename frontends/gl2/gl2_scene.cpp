@@ -24,7 +24,17 @@
 // shows its group's colour, one seen edge-on `ambient` of it. The normals are per face (see
 // model.h), so each face gets one brightness: flat shading with no derivatives, which WebGL 1
 // would only have as an extension. The flat view sets `ambient` to 1: its colours stay flat.
+//
+// The browser build draws through WebGL 1: GLSL ES 1.00 there, with a precision for floats, and
+// no fixed-function pipeline at all (FIXED_FUNCTION 0 leaves its calls out; the scene always
+// draws through the shaders).
+#ifdef __EMSCRIPTEN__
+#define FIXED_FUNCTION 0
+const char *shader_version = "#version 100 \nprecision mediump float; \n";
+#else
+#define FIXED_FUNCTION 1
 const char *shader_version = " #version 110 \n";
+#endif
 const char *vertex_code =
     "attribute vec3 position; \n"
     "attribute vec3 normal; \n"
@@ -176,7 +186,10 @@ static void LoadModel(Model *model) {
     if (!buffers) return;
     model->vertex_buffer = make_buffer(GL_ARRAY_BUFFER, model->vertices, model->num_vertices * 12);
     model->normal_buffer = make_buffer(GL_ARRAY_BUFFER, model->normals, model->num_vertices * 12);
-    model->index_buffer = make_buffer(GL_ARRAY_BUFFER, model->indices, model->num_indices * 2);
+    // WebGL keeps a buffer to the kind of its first binding: indices are element data from
+    // the start.
+    model->index_buffer =
+        make_buffer(GL_ELEMENT_ARRAY_BUFFER, model->indices, model->num_indices * 2);
 }
 
 static void LoadTextures() {
@@ -228,6 +241,7 @@ void InitGL() {
         param_ambient = glGetUniformLocation(program, "ambient");
     }
 
+#if FIXED_FUNCTION
     // The fixed-function path's head-light, the shaders' light in GL's terms: a directional
     // light toward the eye (given while the model-view matrix is the identity, so in eye
     // space), nothing but its own ambient and diffuse parts, and the current colour as the
@@ -245,6 +259,7 @@ void InitGL() {
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
     glEnable(GL_NORMALIZE);
+#endif
 
     glViewport(0, 0, scale * 320, scale * 240);
     if (glGetError() != GL_NO_ERROR) die("Error initializing OpenGL\n");
@@ -274,10 +289,12 @@ static void RenderGroup(const ModelGroup *g) {
             glUniformMatrix4fv(param_proj, 1, GL_FALSE, m);
             glUniformMatrix4fv(param_view, 1, GL_FALSE, t);
         } else {
+#if FIXED_FUNCTION
             // Lit views need the placement alone as the model-view matrix (GL lights in eye
             // space) and the projection apart; the unlit flat view loads the whole product.
             glLoadMatrixf(projection_mode == 0 ? m : t);
             glColor3fv(g->color);
+#endif
         }
         glDrawElements(
             GL_TRIANGLES, g->count, GL_UNSIGNED_SHORT,
@@ -296,12 +313,14 @@ static void RenderSprite(const Model *model, int x, int y, int facing) {
                               table_source(GL_ARRAY_BUFFER, model->vertex_buffer, model->vertices));
         glEnableVertexAttribArray(attr_position);
     } else {
+#if FIXED_FUNCTION
         glNormalPointer(GL_FLOAT, 12,
                         table_source(GL_ARRAY_BUFFER, model->normal_buffer, model->normals));
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, 12,
                         table_source(GL_ARRAY_BUFFER, model->vertex_buffer, model->vertices));
         glEnableClientState(GL_VERTEX_ARRAY);
+#endif
     }
     index_base = table_source(GL_ELEMENT_ARRAY_BUFFER, model->index_buffer, model->indices);
 
@@ -314,8 +333,6 @@ static void RenderSprite(const Model *model, int x, int y, int facing) {
         glDisableVertexAttribArray(attr_normal);
     }
 }
-
-void RenderBackground() {}
 
 void RenderFrame() {
     // The camera advances on every frame, drawn or not.
@@ -337,6 +354,7 @@ void RenderFrame() {
         glUseProgram(program);
         glUniform1f(param_ambient, lit ? HEADLIGHT_AMBIENT : 1.0f);
     } else {
+#if FIXED_FUNCTION
         glMatrixMode(GL_PROJECTION);
         if (lit) {
             glLoadMatrixf(projection);
@@ -349,6 +367,7 @@ void RenderFrame() {
         } else {
             glDisable(GL_LIGHTING);
         }
+#endif
     }
 
     for (int c = 0; c < MAP_WIDTH; c++) {

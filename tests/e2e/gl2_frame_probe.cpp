@@ -19,6 +19,7 @@
 
 const RasterOps *raster = nullptr;
 void PollKeys() {}
+void RenderBackground() {}
 int scale = 2;
 int shaders = 1;
 
