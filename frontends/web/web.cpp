@@ -1,0 +1,207 @@
+// coopwell in a web page: the program that Emscripten builds for the browser. The core draws into
+// coopwell-sdl's 4-bit picture, which is shown through an 8-bit paletted SDL surface on the
+// page's canvas exactly as the desktop program shows it; coopwell-gl2's scene draws the same game
+// in 3D on a second canvas through WebGL when the page switches to it.
+//
+// The browser owns the loop: main lays out the first level and returns, and every animation
+// frame runs as many 30 ms game frames as are due. Nothing here waits.
+#include <SDL.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "coopwell.h"
+#include "gl2.h"
+#include "raster.h"
+#include "sdl_layer.h"
+
+const RasterOps *raster = &raster_4bit;
+// The 3D view's canvas is 320 x 240 times this; the page scales both views to fit.
+int scale = 2;
+// WebGL has no fixed-function pipeline.
+int shaders = 1;
+
+// What the page calls (exported by name, see CMakeLists.txt).
+extern "C" {
+void web_press(int bits, int down);
+int web_set_view(int three_d);
+void web_set_muted(int on);
+void web_start_audio();
+unsigned web_audio_callbacks();
+unsigned web_frames();
+}
+
+static SDL_Surface *screen;
+static int view_3d;     // 1 while the 3D view is shown
+static int have_gl;     // the 3D view's WebGL context was made and the scene set up
+static int muted;       // the synthesiser runs on; only its output is silenced
+static int audio_open;  // browsers allow sound only after a key or a touch
+static unsigned audio_callbacks;
+static unsigned frames;
+static double next_frame_ms;
+
+// ---------------------------------------------------------------------------------------------
+// Sound.
+
+static void feed_audio(void *userdata, Uint8 *stream, int len) {
+    audio_callbacks++;
+    fill_audio(userdata, stream, len);
+    if (muted) std::memset(stream, 0, len);
+}
+
+void web_start_audio() {
+    if (audio_open) return;
+    audio_open = 1;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return;
+    // The desktop programs' format; SDL turns it into Web Audio's.
+    SDL_AudioSpec wanted{};
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 2;
+    wanted.samples = 2048;
+    wanted.callback = feed_audio;
+    if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+        std::fprintf(stderr, "coopwell: no sound: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_PauseAudio(0);
+}
+
+void web_set_muted(int on) {
+    muted = on ? 1 : 0;
+}
+
+unsigned web_audio_callbacks() {
+    return audio_callbacks;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input.
+
+void web_press(int bits, int down) {
+    web_start_audio();
+    if (down) {
+        buttons |= uint8_t(bits);
+    } else {
+        buttons &= uint8_t(~bits);
+    }
+}
+
+// The SDL layer's event handling, less what makes no sense in a page: q and Esc quit the
+// desktop programs, but a page is closed by its browser, so here they do nothing.
+void PollKeys() {
+    // The 3D scene draws only while it is shown; hidden, its frame only turns the camera.
+    skip_frame = !view_3d;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) continue;
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            SDLKey sym = event.key.keysym.sym;
+            if (sym == SDLK_ESCAPE || sym == SDLK_q) continue;
+            if (event.type == SDL_KEYDOWN) web_start_audio();
+        }
+        handle_event(&event);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures.
+
+void RenderBackground() {
+    DrawHUD();
+    DrawCage();
+}
+
+// coopwell-sdl's window at scale 1, with the rows the 4:3 window leaves out left out.
+static void show_picture() {
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return;
+    copy_picture(static_cast<uint8_t *>(screen->pixels), screen->pitch, 1, 1);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    SDL_UpdateRect(screen, 0, 0, 0, 0);
+}
+
+static void set_palette() {
+    SDL_Color colours[16];
+    for (int i = 0; i < 16; i++) {
+        colours[i].r = raster_palette[i][0];
+        colours[i].g = raster_palette[i][1];
+        colours[i].b = raster_palette[i][2];
+        colours[i].unused = 0;
+    }
+    SDL_SetPalette(screen, SDL_LOGPAL | SDL_PHYSPAL, colours, 0, 16);
+}
+
+// The 3D view's WebGL 1 context on its own canvas (the picture's canvas has a 2D context). A
+// browser without WebGL keeps the flat view only.
+static void start_3d() {
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 1;
+    attributes.depth = 1;
+    attributes.antialias = 0;
+    // Kept after each frame, so that the page (and its tests) can read what is shown.
+    attributes.preserveDrawingBuffer = 1;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
+        emscripten_webgl_create_context("#view3d", &attributes);
+    if (context <= 0) {
+        std::fprintf(stderr, "coopwell: no WebGL: the 3D view is off\n");
+        return;
+    }
+    emscripten_webgl_make_context_current(context);
+    emscripten_set_canvas_element_size("#view3d", 320 * scale, 240 * scale);
+    InitGL();
+    have_gl = 1;
+}
+
+int web_set_view(int three_d) {
+    view_3d = three_d && have_gl;
+    return view_3d;
+}
+
+unsigned web_frames() {
+    return frames;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loop.
+
+// Called by the browser before every repaint: the game frames that are due, then the picture.
+// After a long stall (a hidden tab, a debugger) the game goes on from now instead of racing.
+static void tick() {
+    double now = emscripten_get_now();
+    if (next_frame_ms == 0 || now - next_frame_ms > 250) next_frame_ms = now;
+    int ran = 0;
+    while (now >= next_frame_ms && ran < 8) {
+        GameFrame();
+        frames++;
+        next_frame_ms += 30;
+        ran++;
+    }
+    if (ran) show_picture();
+}
+
+int main() {
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::fprintf(stderr, "coopwell: SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    // Every frame writes the whole picture: locking the surface need not read the canvas back
+    // (which SDL cannot do for a paletted surface anyway), and the palette's colours are opaque.
+    EM_ASM(SDL.defaults.copyOnLock = false; SDL.defaults.discardOnLock = true;
+           SDL.defaults.opaqueFrontBuffer = false;);
+    screen = SDL_SetVideoMode(320, 240, 8, SDL_HWPALETTE);
+    if (!screen) {
+        std::fprintf(stderr, "coopwell: SDL_SetVideoMode: %s\n", SDL_GetError());
+        return 1;
+    }
+    set_palette();
+    start_3d();
+
+    NewGame();
+    // The first frame is drawn at once, so the page never shows an empty canvas.
+    tick();
+    emscripten_set_main_loop(tick, 0, 0);
+    return 0;
+}

@@ -1,0 +1,379 @@
+// The web page as a player meets it, in headless Chromium: it starts and shows coopwell-sdl's
+// first frame pixel for pixel, the keys and the touch buttons play, q and Esc do not end the
+// game, the level-skip key lays out layout 2, sound starts with the first key, the 3D view
+// draws the layout where the flat view has it, and the page reports no error.
+//
+//   node web_test.js URL DESKTOP_FIRST_FRAME.ppm LAYOUTS_HEADER [ARTIFACTS_DIR]
+//
+// The desktop frame is coopwell-sdl's window at scale 1 (320 x 240). Prints one line per check
+// and "N passed, N failed" at the end; exits 1 when a check failed.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const { Browser, sleep } = require('./cdp.js');
+
+const [url, desktopPpm, layoutsHeader, artifacts] = process.argv.slice(2);
+if (!url || !desktopPpm || !layoutsHeader) {
+  console.error('usage: node web_test.js URL DESKTOP_FIRST_FRAME.ppm LAYOUTS_HEADER [ARTIFACTS]');
+  process.exit(2);
+}
+
+// ---- Pictures --------------------------------------------------------------------------------
+
+function readPpm(file) {
+  const buf = fs.readFileSync(file);
+  const m = /^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/.exec(buf.toString('latin1', 0, 64));
+  if (!m || m[3] !== '255') throw new Error(file + ': not an 8-bit binary PPM');
+  const width = Number(m[1]);
+  const height = Number(m[2]);
+  const rgb = buf.subarray(m[0].length);
+  const data = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; i++) {
+    data[4 * i] = rgb[3 * i];
+    data[4 * i + 1] = rgb[3 * i + 1];
+    data[4 * i + 2] = rgb[3 * i + 2];
+    data[4 * i + 3] = 255;
+  }
+  return { width, height, data };
+}
+
+function writePpm(file, img) {
+  const rgb = Buffer.alloc(img.width * img.height * 3);
+  for (let i = 0; i < img.width * img.height; i++) {
+    img.data.copy(rgb, 3 * i, 4 * i, 4 * i + 3);
+  }
+  fs.writeFileSync(file, Buffer.concat([Buffer.from(`P6\n${img.width} ${img.height}\n255\n`), rgb]));
+}
+
+function pixel(img, x, y) {
+  const i = 4 * (y * img.width + x);
+  return (img.data[i] << 16) | (img.data[i + 1] << 8) | img.data[i + 2];
+}
+
+const GREEN = 0x00ff00;
+const PURPLE = 0xff00ff;
+const YELLOW = 0xffff00;
+const CYAN = 0x00ffff;
+
+// Pixels of a colour in a rectangle.
+function count(img, colour, x0, y0, w, h) {
+  let n = 0;
+  for (let y = y0; y < y0 + h; y++) {
+    for (let x = x0; x < x0 + w; x++) n += pixel(img, x, y) === colour ? 1 : 0;
+  }
+  return n;
+}
+
+// The flat picture at scale 1: map tile (c, r), row 0 at the bottom, is the 16 x 8 block at
+// (16c, 236 - 8r); the score line is above row 24.
+const tileX = (c) => 16 * c;
+const tileY = (r) => 236 - 8 * r;
+
+// One letter per map tile, by its most frequent colour other than black: g green, p purple,
+// y yellow, c cyan, '.' black.
+function tileLetter(img, c, r) {
+  const counts = new Map();
+  for (let y = tileY(r); y < tileY(r) + 8; y++) {
+    for (let x = tileX(c); x < tileX(c) + 16; x++) {
+      const p = pixel(img, x, y);
+      if (p) counts.set(p, (counts.get(p) || 0) + 1);
+    }
+  }
+  let best = 0;
+  let bestN = 0;
+  for (const [p, n] of counts) {
+    if (n > bestN) [best, bestN] = [p, n];
+  }
+  return { [GREEN]: 'g', [PURPLE]: 'p', [YELLOW]: 'y', [CYAN]: 'c', 0: '.' }[best] || '?';
+}
+
+// The farmer's left edge: the leftmost yellow in map rows 1 to 4 outside the layout's egg
+// tiles (-1 when he is not there).
+function farmerX(img, layout) {
+  for (let x = 0; x < 320; x++) {
+    const c = x >> 4;
+    for (let y = tileY(4); y < tileY(1) + 8; y++) {
+      const r = (243 - y) >> 3;
+      if (pixel(img, x, y) === YELLOW && (layout[24 - r] || '')[c] !== 'o') return x;
+    }
+  }
+  return -1;
+}
+
+// The eight layouts, row 24 first, from the tests' shared header.
+function readLayouts(file) {
+  const text = fs.readFileSync(file, 'utf8');
+  const body = text.slice(text.indexOf('kPictures'), text.indexOf('\n};'));
+  const layouts = body.split('{{').slice(1).map((block) =>
+    [...block.replace(/\/\/.*$/gm, '').matchAll(/"([^"]*)"/g)].map((m) => m[1]));
+  if (layouts.some((rows) => rows.length !== 25)) throw new Error(file + ': a layout without 25 rows');
+  if (layouts.length !== 8) throw new Error(file + ': found ' + layouts.length + ' layouts');
+  return layouts;
+}
+
+// What a player sees on tile (c, r) of a layout: the letter tileLetter gives.
+function expectedLetter(layout, c, r) {
+  const ch = (layout[24 - r] || '')[c] || ' ';
+  if (ch === '=') return 'g';
+  if (ch === 'H' || ch === '.') return 'p';
+  if (ch === 'o') return 'y';
+  return '.';
+}
+
+// Tiles where something moves over the map in the first seconds: the farmer's start, the cage
+// and the big duck, and around each duck's start tile.
+function movingTiles(layout) {
+  const masks = [[6, 9, 1, 4], [0, 3, 20, 24]];
+  layout.forEach((row, i) => {
+    for (let c = 0; c < row.length; c++) {
+      if (/[0-9]/.test(row[c])) masks.push([c - 1, c + 1, 24 - i - 1, 24 - i + 3]);
+    }
+  });
+  return (c, r) => masks.some(([c0, c1, r0, r1]) => c >= c0 && c <= c1 && r >= r0 && r <= r1);
+}
+
+function mapDifferences(img, layout, masked) {
+  const bad = [];
+  for (let r = 1; r <= 24; r++) {
+    for (let c = 0; c < 20; c++) {
+      if (masked(c, r)) continue;
+      const got = tileLetter(img, c, r);
+      const want = expectedLetter(layout, c, r);
+      if (got !== want) bad.push(`(${c},${r}) ${got} not ${want}`);
+    }
+  }
+  return bad;
+}
+
+// ---- Checks ----------------------------------------------------------------------------------
+
+let passed = 0;
+let failed = 0;
+async function check(name, fn) {
+  try {
+    const note = await fn();
+    passed++;
+    console.log('ok: ' + name + (note ? ' (' + note + ')' : ''));
+  } catch (e) {
+    failed++;
+    console.log('FAIL: ' + name + ': ' + e.message);
+  }
+}
+function expect(ok, what) {
+  if (!ok) throw new Error(what);
+}
+
+async function main() {
+  const layouts = readLayouts(layoutsHeader);
+  const desktop = readPpm(desktopPpm);
+  const browser = await Browser.launch();
+  const page = await browser.newPage();
+  const frames = () => page.evaluate('Module._web_frames()');
+  const picture = () => page.canvasPixels('#canvas');
+  const keep = (img, name) => {
+    if (!artifacts) return;
+    fs.mkdirSync(artifacts, { recursive: true });
+    writePpm(path.join(artifacts, 'web-' + name + '.ppm'), img);
+  };
+
+  try {
+    let first;
+    await check('the page starts and draws its first frame', async () => {
+      const t0 = Date.now();
+      await page.goto(url);
+      await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+      const ms = Date.now() - t0;
+      first = await picture();
+      keep(first, 'first-frame');
+      expect(first.width === 320 && first.height === 240,
+        `canvas is ${first.width} x ${first.height}, not 320 x 240`);
+      const focused = await page.evaluate('document.activeElement && document.activeElement.id');
+      expect(focused === 'canvas', 'the canvas has not the focus but ' + focused);
+      return `${ms} ms to the first frame`;
+    });
+
+    await check('the first frame is coopwell-sdl\'s first frame at scale 1', async () => {
+      expect(desktop.width === 320 && desktop.height === 240,
+        `desktop frame is ${desktop.width} x ${desktop.height}`);
+      // Pixel for pixel in every 16 x 8 block, except where things move between the two
+      // pictures (taken at other frames): a block with a duck in either picture, the big duck
+      // in its cage and the clock's digits.
+      const cage = (bx, r) => bx <= 3 && r >= 20;
+      const duckIn = (img, bx, by) => count(img, CYAN, 16 * bx, 8 * by, 16, 8) > 0;
+      let same = 0;
+      const bad = [];
+      for (let by = 0; by < 30; by++) {
+        for (let bx = 0; bx < 20; bx++) {
+          let differ = 0;
+          for (let y = 8 * by; y < 8 * by + 8; y++) {
+            for (let x = 16 * bx; x < 16 * bx + 16; x++) {
+              differ += pixel(first, x, y) !== pixel(desktop, x, y) ? 1 : 0;
+            }
+          }
+          if (!differ) {
+            same++;
+            continue;
+          }
+          // The map rows the block overlaps (map tiles start 4 rows into a block).
+          const rows = [(243 - 8 * by) >> 3, (236 - 8 * by) >> 3];
+          const clock = by < 6 && bx >= 12;
+          if (clock || rows.some((r) => cage(bx, r))) continue;
+          if (duckIn(first, bx, by) || duckIn(desktop, bx, by)) continue;
+          bad.push(`block (${bx},${by})`);
+        }
+      }
+      expect(bad.length === 0, bad.length + ' blocks differ: ' + bad.slice(0, 8).join(' '));
+      expect(same >= 560, `only ${same} of 600 blocks are identical`);
+      return `${same} of 600 blocks identical`;
+    });
+
+    await check('no sound before the first key', async () => {
+      const n = await page.evaluate('Module._web_audio_callbacks()');
+      expect(n === 0, `the audio callback ran ${n} times`);
+    });
+
+    await check('holding right walks the farmer; the grain at column 13 goes', async () => {
+      const before = await picture();
+      const x0 = farmerX(before, layouts[0]);
+      expect(x0 >= 112 && x0 < 136, 'the farmer is not at his start: left edge ' + x0);
+      expect(count(before, PURPLE, tileX(13), tileY(2), 16, 8) > 0, 'no grain at (13,2)');
+      await page.keyDown('ArrowRight');
+      let after;
+      const end = Date.now() + 6000;
+      do {
+        await sleep(100);
+        after = await picture();
+      } while (count(after, PURPLE, tileX(13), tileY(2), 16, 8) > 0 && Date.now() < end);
+      await page.keyUp('ArrowRight');
+      keep(after, 'walked-right');
+      expect(count(after, PURPLE, tileX(13), tileY(2), 16, 8) === 0,
+        'the grain at (13,2) is still there');
+      const x1 = farmerX(after, layouts[0]);
+      expect(x1 > x0 + 40, `the farmer did not walk right: from ${x0} to ${x1}`);
+      return `farmer from x ${x0} to ${x1}`;
+    });
+
+    await check('the audio callback runs once a key was pressed', async () => {
+      await page.waitFor('Module._web_audio_callbacks() > 0', 5);
+      const n0 = await page.evaluate('Module._web_audio_callbacks()');
+      await sleep(500);
+      const n1 = await page.evaluate('Module._web_audio_callbacks()');
+      expect(n1 > n0, `the callback stopped at ${n0}`);
+      return `${n1} calls`;
+    });
+
+    await check('the touch buttons walk the farmer', async () => {
+      const x0 = farmerX(await picture(), layouts[0]);
+      const press = (type) => page.evaluate(`document.querySelector('#pad [aria-label=left]')
+        .dispatchEvent(new PointerEvent('${type}', { bubbles: true, cancelable: true }))`);
+      await press('pointerdown');
+      await sleep(600);
+      await press('pointerup');
+      await sleep(100);
+      const x1 = farmerX(await picture(), layouts[0]);
+      expect(x1 >= 0 && x1 < x0 - 10, `the farmer did not walk left: from ${x0} to ${x1}`);
+      // Let go, he stands.
+      await sleep(200);
+      const x2 = farmerX(await picture(), layouts[0]);
+      await sleep(300);
+      const x3 = farmerX(await picture(), layouts[0]);
+      expect(x2 === x3, `the farmer walks on after the button was let go: ${x2} then ${x3}`);
+      return `farmer from x ${x0} to ${x1}`;
+    });
+
+    await check('q and Esc do not end the game', async () => {
+      const before = await page.evaluate('location.href');
+      await page.tap('q');
+      await page.tap('Escape');
+      const n0 = await frames();
+      await sleep(300);
+      const n1 = await frames();
+      expect(n1 > n0 + 3, `frames stopped at ${n0} (${n1})`);
+      expect((await page.evaluate('location.href')) === before, 'the page went away');
+    });
+
+    await check('"l" lays out layout 2', async () => {
+      await page.tap('l');
+      const masked = movingTiles(layouts[1]);
+      let bad;
+      let img;
+      const end = Date.now() + 5000;
+      do {
+        await sleep(100);
+        img = await picture();
+        bad = mapDifferences(img, layouts[1], masked);
+      } while (bad.length && Date.now() < end);
+      keep(img, 'layout-2');
+      expect(bad.length === 0, bad.slice(0, 8).join('; '));
+    });
+
+    await check('the 3D view draws the layout where the flat view has it', async () => {
+      // Back to layout 1 for a known map: the game restarts when its lives are gone, so
+      // reload the page instead.
+      await page.goto(url);
+      await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+      const flat = await picture();
+      await page.evaluate('document.getElementById("view").click()');
+      const shown = await page.evaluate(
+        'getComputedStyle(document.getElementById("view3d")).display !== "none"');
+      expect(shown, 'the 3D canvas is not shown');
+      const n0 = await frames();
+      await page.waitFor(`Module._web_frames() > ${n0 + 2}`, 5);
+      const img = await page.canvasPixels('#view3d');
+      keep(img, '3d-view');
+      expect(img.width === 640 && img.height === 480, `3D canvas ${img.width} x ${img.height}`);
+      let lit = 0;
+      for (let i = 0; i < img.width * img.height; i++) lit += pixel(img, i % 640, (i / 640) | 0) ? 1 : 0;
+      expect(lit > 0.02 * img.width * img.height, `only ${lit} pixels are not black`);
+      // In the flat camera a wall tile's (c, r) front face covers (32c + 8, 451 - 16r).
+      const moving = movingTiles(layouts[0]);
+      const bad = [];
+      let walls = 0;
+      for (let r = 1; r <= 24; r++) {
+        for (let c = 0; c < 20; c++) {
+          if (moving(c, r)) continue;
+          const wallFlat = tileLetter(flat, c, r) === 'g';
+          const p = pixel(img, 32 * c + 8, 451 - 16 * r);
+          const wall3d = p === GREEN;
+          walls += wallFlat ? 1 : 0;
+          if (wallFlat !== wall3d && p !== CYAN) bad.push(`(${c},${r}) ${p.toString(16)}`);
+        }
+      }
+      expect(walls > 50, `only ${walls} wall tiles in the flat view`);
+      expect(bad.length === 0, 'tiles differ: ' + bad.slice(0, 8).join(' '));
+      await page.evaluate('document.getElementById("view").click()');
+      const back = await page.evaluate(
+        'getComputedStyle(document.getElementById("canvas")).display !== "none"');
+      expect(back, 'the flat view did not come back');
+      return `${walls} walls in both views, ${lit} lit pixels`;
+    });
+
+    await check('the mute button silences and the sound goes on', async () => {
+      await page.click('#mute');
+      expect(await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')
+        === 'true', 'the mute button is not pressed');
+      const n0 = await page.evaluate('Module._web_audio_callbacks()');
+      await sleep(400);
+      const n1 = await page.evaluate('Module._web_audio_callbacks()');
+      expect(n1 > n0, 'the synthesiser stopped while muted');
+      await page.click('#mute');
+      expect(await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')
+        === 'false', 'the mute button did not come back up');
+    });
+
+    await check('the page reported no errors', async () => {
+      await sleep(100);
+      expect(page.errors.length === 0, page.errors.join('\n'));
+    });
+  } finally {
+    await browser.close();
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error('web_test: ' + (e.stack || e));
+  process.exit(1);
+});

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The web page against the desktop program: its size against the budget, then web_test.js in
+# headless Chromium, served the way ./play --web serves it and compared with coopwell-sdl's
+# first frame at scale 1 in Xvfb.
+#   COOPWELL_WEB_DIR   the built page (build-web/web)
+#   COOPWELL_BIN_DIR   the desktop build, for coopwell-sdl and the screenshot tool
+source "$(dirname "$0")/../e2e/lib.sh"
+e2e_init web
+e2e_need node python3 xdotool
+[[ -x /usr/bin/chromium || -n "${COOPWELL_CHROMIUM:-}" ]] ||
+  e2e_fail "chromium is not installed (tools/setup.sh --web)"
+WEB_DIR=${COOPWELL_WEB_DIR:?the built page}
+
+# ---- The folder and its size ----------------------------------------------------------------
+# A static page: these three files and nothing else; the program well under a megabyte.
+BUDGET=$((512 * 1024))
+files=$(cd "$WEB_DIR" && find . -type f | sort | tr '\n' ' ')
+e2e_expect_eq "$files" "./coopwell.js ./coopwell.wasm ./index.html " "the page's files"
+size=$(($(stat -c %s "$WEB_DIR/coopwell.js") + $(stat -c %s "$WEB_DIR/coopwell.wasm")))
+((size < BUDGET)) || e2e_fail "coopwell.js and coopwell.wasm are $size bytes, over $BUDGET"
+e2e_note "coopwell.js + coopwell.wasm: $size bytes (budget $BUDGET)"
+
+# ---- The desktop program's first frame at scale 1 ------------------------------------------
+e2e_start_xvfb
+SDL_AUDIODRIVER=dummy e2e_spawn "$(e2e_program sdl)" 1
+win=$(e2e_wait_window coopwell)
+sleep 0.3
+e2e_screenshot "$E2E_TMP/desktop.ppm" "$win"
+kill "$E2E_PID"
+
+# ---- The page in the browser -----------------------------------------------------------------
+"$COOPWELL_SRC_DIR/tools/serve-web" "$WEB_DIR" 0 >"$E2E_TMP/url" 2>"$E2E_TMP/serve.err" &
+e2e_track $!
+e2e_wait_until 10 test -s "$E2E_TMP/url"
+url=$(head -1 "$E2E_TMP/url")
+[[ $url == http://127.0.0.1:*/ ]] || e2e_fail "serve-web printed [$url]"
+e2e_note "page served at $url"
+NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} timeout 240 node \
+  "$COOPWELL_SRC_DIR/tests/web/web_test.js" "$url" "$E2E_TMP/desktop.ppm" \
+  "$COOPWELL_SRC_DIR/tests/support/layouts.h" "$E2E_ARTIFACTS" ||
+  e2e_fail "the page failed its checks in the browser"
