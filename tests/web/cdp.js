@@ -146,6 +146,11 @@ class Page {
     }
   }
 
+  // Runs `source` in every document this page loads, before the document's own scripts.
+  addInitScript(source) {
+    return this.send('Page.addScriptToEvaluateOnNewDocument', { source });
+  }
+
   async goto(url) {
     const loaded = new Promise((resolve) => {
       const l = (msg) => {

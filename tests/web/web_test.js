@@ -177,6 +177,20 @@ async function main() {
     writePpm(path.join(artifacts, 'web-' + name + '.ppm'), img);
   };
 
+  // What reaches the speakers: the loudest sample of every buffer SDL hands to Web Audio.
+  await page.addInitScript(`
+    window.coopwellSound = { loudest: 0, buffers: 0 };
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      const d = this.buffer.getChannelData(0);
+      let m = 0;
+      for (let i = 0; i < d.length; i++) m = Math.max(m, Math.abs(d[i]));
+      coopwellSound.loudest = Math.max(coopwellSound.loudest, m);
+      coopwellSound.buffers++;
+      return start.apply(this, args);
+    };`);
+  const sound = () => page.evaluate('coopwellSound');
+
   try {
     let first;
     await check('the page starts and draws its first frame', async () => {
@@ -260,7 +274,10 @@ async function main() {
       await sleep(500);
       const n1 = await page.evaluate('Module._web_audio_callbacks()');
       expect(n1 > n0, `the callback stopped at ${n0}`);
-      return `${n1} calls`;
+      // The farmer's steps are heard.
+      const { loudest, buffers } = await sound();
+      expect(buffers > 0 && loudest > 0.1, `only silence played (${buffers} buffers)`);
+      return `${n1} calls, loudest sample ${loudest.toFixed(2)}`;
     });
 
     await check('the touch buttons walk the farmer', async () => {
@@ -349,14 +366,24 @@ async function main() {
       return `${walls} walls in both views, ${lit} lit pixels`;
     });
 
-    await check('the mute button silences and the sound goes on', async () => {
+    await check('the mute button silences the walking farmer; the game goes on', async () => {
       await page.click('#mute');
       expect(await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')
         === 'true', 'the mute button is not pressed');
-      const n0 = await page.evaluate('Module._web_audio_callbacks()');
+      // Buffers queued before the click may still play; what follows is silent.
       await sleep(400);
+      await page.evaluate('coopwellSound.loudest = 0; coopwellSound.buffers = 0');
+      const n0 = await page.evaluate('Module._web_audio_callbacks()');
+      const x0 = farmerX(await picture(), layouts[0]);
+      await page.keyDown('ArrowRight');
+      await sleep(600);
+      await page.keyUp('ArrowRight');
+      const x1 = farmerX(await picture(), layouts[0]);
       const n1 = await page.evaluate('Module._web_audio_callbacks()');
+      const { loudest, buffers } = await sound();
+      expect(x1 > x0, `the farmer did not walk while muted: ${x0} then ${x1}`);
       expect(n1 > n0, 'the synthesiser stopped while muted');
+      expect(buffers > 0 && loudest === 0, `${buffers} buffers, loudest ${loudest} while muted`);
       await page.click('#mute');
       expect(await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')
         === 'false', 'the mute button did not come back up');
