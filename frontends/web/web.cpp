@@ -36,7 +36,7 @@ unsigned web_frames();
 static SDL_Surface *screen;
 static int view_3d;     // 1 while the 3D view is shown
 static int have_gl;     // the 3D view's WebGL context was made and the scene set up
-static int muted;       // the synthesiser runs on; only its output is silenced
+static int sound_muted;       // the synthesiser runs on; only its output is silenced
 static int audio_open;  // browsers allow sound only after a key or a touch
 static unsigned audio_callbacks;
 static unsigned frames;
@@ -48,7 +48,7 @@ static double next_frame_ms;
 static void feed_audio(void *userdata, Uint8 *stream, int len) {
     audio_callbacks++;
     fill_audio(userdata, stream, len);
-    if (muted) std::memset(stream, 0, len);
+    if (sound_muted) std::memset(stream, 0, len);
 }
 
 void web_start_audio() {
@@ -70,7 +70,7 @@ void web_start_audio() {
 }
 
 void web_set_muted(int on) {
-    muted = on ? 1 : 0;
+    sound_muted = on ? 1 : 0;
 }
 
 unsigned web_audio_callbacks() {
