@@ -395,6 +395,26 @@ void play(const char *program, Answer answer, const char *name) {
         game.send("\033[44;1:2u\033[97;1:3u");
         int still = column_after(game, 300);
         check(still == later, name, "a repeat or a stray release moved the farmer");
+
+        // Paused with "." held: nothing moves. "." released during the pause stays released
+        // when p goes on.
+        game.send("\033[46u");
+        int held = column_after(game, 300);
+        game.send("\033[112u\033[112;1:3u");
+        int paused = column_after(game, 100);
+        int frozen = column_after(game, 600);
+        check(held > still && frozen == paused, name,
+              "pause with '.' held: columns " + std::to_string(still) + ", " +
+                  std::to_string(held) + ", " + std::to_string(paused) + ", " +
+                  std::to_string(frozen));
+        game.send("\033[46;1:3u");
+        game.run(200);
+        game.send("\033[112u\033[112;1:3u");
+        int resumed = column_after(game, 150);
+        int after = column_after(game, 500);
+        check(after == resumed, name,
+              "'.' released while paused: the farmer walked on from column " +
+                  std::to_string(resumed) + " to " + std::to_string(after));
     }
     game.send("q");
     game.run(1000);
