@@ -388,6 +388,11 @@ void replay_frame_done(FrameEnd end) {
 }
 
 void replay_run_game(void (*leave)(int status)) {
+    replay_new_game(leave);
+    for (;;) replay_frame_done(GameFrame());
+}
+
+void replay_new_game(void (*leave)(int status)) {
     leave_program = leave;
     NewGame();
     game_started = true;
@@ -397,7 +402,6 @@ void replay_run_game(void (*leave)(int status)) {
     }
     demo_start = demo_last = clock_ns();
     if ((mode == PLAY || mode == TIMEDEMO) && recording.header.frames == 0) end_playback();
-    for (;;) replay_frame_done(GameFrame());
 }
 
 // ---------------------------------------------------------------------------------------------

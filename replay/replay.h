@@ -35,7 +35,10 @@ bool replay_unpaced();
 // after its last frame: the verdict is printed and leave(0) (verified) or leave(1) (diverged) is
 // called; leave must end the process after putting the screen or terminal back.
 [[noreturn]] void replay_run_game(void (*leave)(int status));
-// After every frame (for a host that runs GameFrame itself).
+// For a host that runs GameFrame itself (a browser calls one frame per tick): replay_new_game
+// instead of NewGame (a playback of no frames ends in it), then replay_frame_done after every
+// frame.
+void replay_new_game(void (*leave)(int status));
 void replay_frame_done(FrameEnd end);
 
 // Exit statuses.

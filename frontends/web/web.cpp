@@ -15,6 +15,7 @@
 #include "coopwell.h"
 #include "gl2.h"
 #include "raster.h"
+#include "replay.h"
 #include "sdl_layer.h"
 
 const RasterOps *raster = &raster_4bit;
@@ -31,16 +32,19 @@ void web_set_muted(int on);
 void web_start_audio();
 unsigned web_audio_callbacks();
 unsigned web_frames();
+int web_replay_status();
+unsigned web_digest(int high);
 }
 
 static SDL_Surface *screen;
-static int view_3d;     // 1 while the 3D view is shown
-static int have_gl;     // the 3D view's WebGL context was made and the scene set up
-static int sound_muted;       // the synthesiser runs on; only its output is silenced
-static int audio_open;  // browsers allow sound only after a key or a touch
+static int view_3d;      // 1 while the 3D view is shown
+static int have_gl;      // the 3D view's WebGL context was made and the scene set up
+static int sound_muted;  // the synthesiser runs on; only its output is silenced
+static int audio_open;   // browsers allow sound only after a key or a touch
 static unsigned audio_callbacks;
 static unsigned frames;
 static double next_frame_ms;
+static int replay_status = -1;  // a playback's verdict once it has ended (replay.h's statuses)
 
 // ---------------------------------------------------------------------------------------------
 // Sound.
@@ -104,6 +108,7 @@ void PollKeys() {
         }
         handle_event(&event);
     }
+    replay_input();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,6 +169,27 @@ unsigned web_frames() {
     return frames;
 }
 
+int web_replay_status() {
+    return replay_status;
+}
+
+// The game state's digest, in two halves for JavaScript.
+unsigned web_digest(int high) {
+    uint64_t digest = StateDigest();
+    return unsigned(high ? digest >> 32 : digest);
+}
+
+// A playback ended: its verdict is kept for the page, and the game stands on its last frame.
+static void end_replay(int status) {
+    replay_status = status;
+    std::printf("coopwell: replay %s after %u frames\n",
+                status == REPLAY_VERIFIED ? "verified" : "diverged", frames);
+    show_picture();
+    emscripten_cancel_main_loop();
+    // Unwinds this frame without ending the program: the page can still ask for the digest.
+    emscripten_exit_with_live_runtime();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The loop.
 
@@ -172,17 +198,30 @@ unsigned web_frames() {
 static void tick() {
     double now = emscripten_get_now();
     if (next_frame_ms == 0 || now - next_frame_ms > 250) next_frame_ms = now;
+    // A time demo plays its recording as fast as it goes, a few hundred frames a repaint.
+    const bool unpaced = replay_unpaced();
     int ran = 0;
-    while (now >= next_frame_ms && ran < 8) {
-        GameFrame();
+    while ((unpaced || now >= next_frame_ms) && ran < (unpaced ? 500 : 8)) {
+        const FrameEnd end = GameFrame();
         frames++;
         next_frame_ms += 30;
         ran++;
+        replay_frame_done(end);
     }
     if (ran) show_picture();
 }
 
-int main() {
+// The page passes --replay FILE or --timedemo FILE (a recording it put in the file system) as
+// arguments; nothing else is taken.
+int main(int argc, char **argv) {
+    for (int i = 1; i < argc; i++) {
+        const int taken = replay_option(argc, argv, i, true, "coopwell");
+        if (taken == 0) {
+            std::fprintf(stderr, "coopwell: unknown argument %s\n", argv[i]);
+            return 2;
+        }
+        i += taken - 1;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "coopwell: SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -199,7 +238,7 @@ int main() {
     set_palette();
     start_3d();
 
-    NewGame();
+    replay_new_game(end_replay);
     // The first frame is drawn at once, so the page never shows an empty canvas.
     tick();
     emscripten_set_main_loop(tick, 0, 0);

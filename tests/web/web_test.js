@@ -3,9 +3,11 @@
 // game, the level-skip key lays out layout 2, sound starts with the first key, the 3D view
 // draws the layout where the flat view has it, and the page reports no error.
 //
-//   node web_test.js URL DESKTOP_FIRST_FRAME.ppm LAYOUTS_HEADER [ARTIFACTS_DIR]
+//   node web_test.js URL DESKTOP_FIRST_FRAME.ppm LAYOUTS_HEADER ARTIFACTS_DIR [RECORDING DIGEST]
 //
-// The desktop frame is coopwell-sdl's window at scale 1 (320 x 240). Prints one line per check
+// The desktop frame is coopwell-sdl's window at scale 1 (320 x 240). RECORDING, served beside
+// the page, is played in the page, which must end on DIGEST (16 hex digits), the state digest
+// that the desktop's verifier finds. Prints one line per check
 // and "N passed, N failed" at the end; exits 1 when a check failed.
 'use strict';
 
@@ -13,9 +15,11 @@ const fs = require('fs');
 const path = require('path');
 const { Browser, sleep } = require('./cdp.js');
 
-const [url, desktopPpm, layoutsHeader, artifacts] = process.argv.slice(2);
-if (!url || !desktopPpm || !layoutsHeader) {
-  console.error('usage: node web_test.js URL DESKTOP_FIRST_FRAME.ppm LAYOUTS_HEADER [ARTIFACTS]');
+const [url, desktopPpm, layoutsHeader, artifacts, recording, recordedDigest] =
+  process.argv.slice(2);
+if (!url || !desktopPpm || !layoutsHeader || !artifacts || (recording && !recordedDigest)) {
+  console.error('usage: node web_test.js URL DESKTOP_FIRST_FRAME.ppm LAYOUTS_HEADER ARTIFACTS ' +
+    '[RECORDING DIGEST]');
   process.exit(2);
 }
 
@@ -172,7 +176,6 @@ async function main() {
   const frames = () => page.evaluate('Module._web_frames()');
   const picture = () => page.canvasPixels('#canvas');
   const keep = (img, name) => {
-    if (!artifacts) return;
     fs.mkdirSync(artifacts, { recursive: true });
     writePpm(path.join(artifacts, 'web-' + name + '.ppm'), img);
   };
@@ -388,6 +391,24 @@ async function main() {
       expect(await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')
         === 'false', 'the mute button did not come back up');
     });
+
+    if (recording) {
+      await check('a recording plays in the page to the digest the desktop finds', async () => {
+        await page.goto(url + '?timedemo=' + encodeURIComponent(recording));
+        await page.waitFor('document.body.dataset.ready === "1" && ' +
+          'Module._web_replay_status() >= 0', 120);
+        const status = await page.evaluate('Module._web_replay_status()');
+        const hex = async (high) =>
+          ((await page.evaluate(`Module._web_digest(${high})`)) >>> 0).toString(16)
+            .padStart(8, '0');
+        const digest = (await hex(1)) + (await hex(0));
+        const n = await frames();
+        expect(digest === recordedDigest, `digest ${digest} after ${n} frames, ` +
+          `not ${recordedDigest}`);
+        expect(status === 0, `the page says the replay diverged (status ${status})`);
+        return `${n} frames, digest ${digest}`;
+      });
+    }
 
     await check('the page reported no errors', async () => {
       await sleep(100);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The web page against the desktop program: its size against the budget, then web_test.js in
-# headless Chromium, served the way ./play --web serves it and compared with coopwell-sdl's
-# first frame at scale 1 in Xvfb.
+# The web page against the desktop programs: its size against the budget, then web_test.js in
+# headless Chromium, served the way ./play --web serves it, compared with coopwell-sdl's first
+# frame at scale 1 in Xvfb, and playing a recording to the digest that coopwell-replay finds.
 #   COOPWELL_WEB_DIR   the built page (build-web/web)
 #   COOPWELL_BIN_DIR   the desktop build, for coopwell-sdl and the screenshot tool
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -28,8 +28,22 @@ sleep 0.3
 e2e_screenshot "$E2E_TMP/desktop.ppm" "$win"
 kill "$E2E_PID"
 
+# ---- The recording and its digest, natively ------------------------------------------------
+recording=$COOPWELL_SRC_DIR/tests/replay/level1-all-eggs.cwr
+verifier=$COOPWELL_BIN_DIR/tools/replay/coopwell-replay
+[[ -x $verifier ]] || e2e_fail "$verifier is not built"
+"$verifier" verify "$recording" >"$E2E_TMP/verdict" || e2e_fail "natively: $(cat "$E2E_TMP/verdict")"
+digest=$("$verifier" info "$recording" | sed -n 's/^final state digest //p')
+[[ $digest =~ ^[0-9a-f]{16}$ ]] || e2e_fail "no digest from $verifier info"
+e2e_note "natively: $(cat "$E2E_TMP/verdict"), digest $digest"
+
 # ---- The page in the browser -----------------------------------------------------------------
-"$COOPWELL_SRC_DIR/tools/serve-web" "$WEB_DIR" 0 >"$E2E_TMP/url" 2>"$E2E_TMP/serve.err" &
+# The page's folder as it is, and the recording beside it.
+site=$E2E_TMP/site
+if ! { mkdir "$site" && ln -s "$WEB_DIR"/* "$site/" && cp "$recording" "$site/recording.cwr"; }; then
+  e2e_fail "cannot lay out $site"
+fi
+"$COOPWELL_SRC_DIR/tools/serve-web" "$site" 0 >"$E2E_TMP/url" 2>"$E2E_TMP/serve.err" &
 e2e_track $!
 e2e_wait_until 10 test -s "$E2E_TMP/url"
 url=$(head -1 "$E2E_TMP/url")
@@ -37,5 +51,5 @@ url=$(head -1 "$E2E_TMP/url")
 e2e_note "page served at $url"
 NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} timeout 240 node \
   "$COOPWELL_SRC_DIR/tests/web/web_test.js" "$url" "$E2E_TMP/desktop.ppm" \
-  "$COOPWELL_SRC_DIR/tests/support/layouts.h" "$E2E_ARTIFACTS" ||
+  "$COOPWELL_SRC_DIR/tests/support/layouts.h" "$E2E_ARTIFACTS" recording.cwr "$digest" ||
   e2e_fail "the page failed its checks in the browser"
