@@ -86,6 +86,8 @@ unsigned web_audio_callbacks() {
 
 void web_press(int bits, int down) {
     web_start_audio();
+    // The touch buttons stand for the direction and jump keys only.
+    bits &= BTN_RIGHT | BTN_LEFT | BTN_DOWN | BTN_UP | BTN_JUMP;
     if (down) {
         buttons |= uint8_t(bits);
     } else {
