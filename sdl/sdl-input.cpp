@@ -1,5 +1,5 @@
 // Keyboard and joystick events into button bits, the camera keys of the 3D program, and the
-// frame pacing that holds the game to one frame per 30 ms tick.
+// frame pacing that holds the game to one frame every 30 ms.
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,7 +7,7 @@
 #include "sdl_layer.h"
 
 int skip_frame;
-uint32_t next_time;
+int64_t next_time;
 SDL_Joystick *joystick;
 float rotate_x, rotate_y;
 int projection_mode;
@@ -27,11 +27,6 @@ const int32_t keys[5][6] = {
 constexpr int32_t END_OF_ROW = SDLK_ESCAPE;
 constexpr int DEAD_ZONE = 3200;  // axis values -3200..3200 give no direction
 constexpr float ROTATE_STEP = 0.2f;
-
-[[noreturn]] void quit() {
-    SDL_Quit();
-    std::exit(0);
-}
 
 void handle_key(const SDL_KeyboardEvent &key) {
     bool pressed = key.state == SDL_PRESSED;
@@ -102,49 +97,67 @@ void handle_axis(const SDL_JoyAxisEvent &axis) {
 
 }  // namespace
 
-void pace_frame(uint32_t now) {
-    if (next_time == 0) next_time = now;
-    // Signed so that the comparison survives the tick clock wrapping after 49 days.
-    skip_frame = int32_t(next_time - now) < 0 ? 1 : 0;
-    next_time += 30;
+int64_t pace_frame(int64_t now) {
+    // The first frame starts the schedule; a stall of more than a few frames (the process
+    // stopped, the machine suspended) restarts it, rather than replaying every missed frame
+    // with the player unable to act.
+    if (next_time == 0 || now - next_time > STALL_FRAMES * FRAME_NS) next_time = now;
+    int64_t due = next_time;
+    // Behind schedule, this frame runs at once and the next ones follow until caught up. A
+    // whole frame behind, the next one is due already: this one is late and may save its
+    // drawing (waking a little after the due time is not late).
+    skip_frame = now - due >= FRAME_NS ? 1 : 0;
+    next_time = due + FRAME_NS;
+    return due;
 }
 
-int handle_event(const SDL_Event *event) {
+void restart_frame_clock() {
+    next_time = 0;
+}
+
+void handle_event(const SDL_Event *event) {
     switch (event->type) {
-        case SDL_USEREVENT:
-            return 1;
         case SDL_QUIT:
             quit();
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             handle_key(event->key);
-            return 0;
+            return;
         case SDL_JOYAXISMOTION:
             handle_axis(event->jaxis);
-            return 0;
+            return;
         // Any button of any joystick jumps; the last event, key or joystick, decides.
         case SDL_JOYBUTTONDOWN:
             buttons |= BTN_JUMP;
-            return 0;
+            return;
         case SDL_JOYBUTTONUP:
             buttons &= uint8_t(~BTN_JUMP);
-            return 0;
+            return;
         default:
-            return 0;
+            return;
     }
 }
 
-void wait_frame() {
+void collect_input() {
     SDL_Event event;
+    while (SDL_PollEvent(&event)) handle_event(&event);
+    // A quit signal that came while the queue was read is as good as a quit key.
+    check_quit_signal();
+}
+
+void wait_frame() {
+    int64_t due = pace_frame(frame_clock());
+    if (!skip_frame) sleep_until(due);
+}
+
+int wait_event_until(SDL_Event *event, int64_t deadline) {
     for (;;) {
-        if (skip_frame) {
-            // A late frame only takes what is already queued, so the game can catch up.
-            if (!SDL_PollEvent(&event)) return;
-        } else if (SDL_WaitEvent(&event) != 1) {
-            // Without the event queue there is no pace and no quit key: nothing to play on with.
-            std::fprintf(stderr, "SDL_WaitEvent: %s\n", SDL_GetError());
-            std::exit(1);
-        }
-        if (handle_event(&event)) return;
+        check_quit_signal();
+        if (SDL_PollEvent(event)) return 1;
+        int64_t now = frame_clock();
+        if (now >= deadline) return 0;
+        // SDL 1.2 offers no wait that ends at a given time, so look at the queue again every
+        // few milliseconds, or at the deadline if that comes first.
+        sleep_until(deadline - now < EVENT_POLL_NS ? deadline : now + EVENT_POLL_NS);
     }
 }

@@ -22,6 +22,7 @@ void init_input() {
 }
 
 void PollKeys() {
-    pace_frame(SDL_GetTicks());
     wait_frame();
+    // Read after the wait, so the frame acts on the keys as they are when it runs.
+    collect_input();
 }

@@ -1,9 +1,13 @@
-// The helpers every SDL program's start-up shares: the fatal-error exit, the frame timer's
-// callback and the options common to all three programs.
+// The helpers every SDL program's start-up shares: the fatal-error exit, the ways out, the
+// frame clock and the options common to all three programs.
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <initializer_list>
 
 #include "sdl_layer.h"
 
@@ -19,13 +23,53 @@ void die(const char *format, ...) {
     std::exit(1);
 }
 
-Uint32 do_timer(Uint32 interval, void * /*param*/) {
-    // Runs on SDL's timer thread: it only queues the tick that PollKeys waits for. A push that
-    // fails (the queue is full of unread input) costs one tick; the next one comes 30 ms later.
-    SDL_Event tick{};
-    tick.type = SDL_USEREVENT;
-    SDL_PushEvent(&tick);
-    return interval;
+// The signal that asked the program to end, or 0. Set by the handler, acted on by the main
+// thread at its next look (every frame, and at once when it was asleep).
+static volatile sig_atomic_t quit_signal;
+
+static void note_quit_signal(int signo) {
+    quit_signal = signo;
+}
+
+[[noreturn]] void quit() {
+    SDL_Quit();
+    std::exit(0);
+}
+
+void check_quit_signal() {
+    int signo = quit_signal;
+    if (signo == 0) return;
+    // Sound and SDL's threads stopped and the window closed first; then end as the signal asked,
+    // so that whoever sent it sees the program die of it.
+    SDL_Quit();
+    std::signal(signo, SIG_DFL);
+    std::raise(signo);
+    std::_Exit(128 + signo);
+}
+
+int64_t frame_clock() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void sleep_until(int64_t deadline) {
+    timespec ts;
+    ts.tv_sec = time_t(deadline / 1000000000);
+    ts.tv_nsec = long(deadline % 1000000000);
+    // An absolute deadline: waking late once does not push the later frames back. A signal
+    // ends the sleep, so a quit signal is acted on at once.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        check_quit_signal();
+    }
+}
+
+// Runs at every exit, including the ones the program does not choose (Xlib ends the process
+// when the display goes away): the audio thread must not go on calling into the synthesiser
+// while the process is being torn down. The video side is left alone: its display may be gone.
+static void stop_threads_at_exit() {
+    if (SDL_WasInit(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK))
+        SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK);
 }
 
 void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
@@ -49,7 +93,16 @@ void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
 }
 
 void start_sdl() {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) == -1) die("SDL_Init: %s\n", SDL_GetError());
+    // No timer subsystem: the frames are paced on the monotonic clock, and a timer thread would
+    // be one more thread to outlive the display.
+    if (SDL_Init(SDL_INIT_VIDEO) == -1) die("SDL_Init: %s\n", SDL_GetError());
+    std::atexit(stop_threads_at_exit);
+    // SDL turns these signals into a quit event, which a queue full of input can lose; the
+    // program's own handler is never lost and wakes the frame wait.
+    struct sigaction action {};
+    action.sa_handler = note_quit_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) sigaction(signo, &action, nullptr);
     char name[32];
     if (!std::getenv("SDL_VIDEODRIVER") && SDL_VideoDriverName(name, sizeof name) &&
         (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0))

@@ -8,10 +8,20 @@
 // ---- shell --------------------------------------------------------------------------------
 // Writes "Error: " and the formatted message to stderr and exits with status 1.
 [[noreturn]] void die(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// The 30 ms frame timer: pushes one SDL_USEREVENT and keeps its period.
-Uint32 do_timer(Uint32 interval, void *param);
+// Ends the program as a quit key does: SDL shut down (sound, threads, window), status 0.
+[[noreturn]] void quit();
+// After SIGINT, SIGTERM or SIGHUP (once start_sdl has run): SDL shut down, then the process
+// ends by that signal. Otherwise returns at once.
+void check_quit_signal();
 
-// SDL_Init for the timer and video; a failure ends the program with "Error: SDL_Init: ...".
+// The monotonic clock the frames are paced on, in nanoseconds.
+int64_t frame_clock();
+// Sleeps until frame_clock() reaches `deadline`; returns at once if it has. A quit signal ends
+// the program from inside the sleep.
+void sleep_until(int64_t deadline);
+
+// SDL_Init for the video (no timer thread); a failure ends the program with "Error: SDL_Init:
+// ...". Installs the quit signals' handler and stops sound and SDL's threads at any exit.
 // SDL quietly falls back to a windowless driver when there is no display, which would leave
 // the game running unseen: unless a driver was asked for by name, that counts as a failure too.
 void start_sdl();
@@ -30,21 +40,44 @@ void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
 extern int skip_frame;
 extern float rotate_x, rotate_y;
 extern int projection_mode;
-extern uint32_t next_time;
 extern SDL_Joystick *joystick;
+
+// One frame every 30 ms, on frame_clock().
+constexpr int64_t FRAME_NS = 30000000;
+// Behind by more than this many frames (a stopped process, a suspended machine), the game does
+// not replay what it missed but goes on from now.
+constexpr int64_t STALL_FRAMES = 6;
+// How often wait_event_until looks at SDL's queue.
+constexpr int64_t EVENT_POLL_NS = 5000000;
+// No deadline, for wait_event_until.
+constexpr int64_t NO_DEADLINE = INT64_MAX;
+
+// When the next frame is due on frame_clock(), or 0 before the first frame.
+extern int64_t next_time;
 
 void init_input();
 // PollKeys (the front-end contract) is defined in sdl-poll.cpp from the pieces below:
-// pace_frame(SDL_GetTicks()), then wait_frame().
+// wait_frame(), then collect_input(). The wait and the reading are apart so that a host that
+// paces the frames itself can call collect_input alone.
 
-// Frame pacing for a clock reading `now`: updates next_time and skip_frame.
-void pace_frame(uint32_t now);
-// Applies one event. Returns 1 when the event is the frame tick (PollKeys returns), else 0.
-// Quit events and quit keys end the process.
-int handle_event(const SDL_Event *event);
-// Applies events until the frame may run: up to the next tick, or in a late frame (skip_frame)
-// until the queue is empty. A failing SDL_WaitEvent ends the process with status 1.
+// The schedule for a frame about to run at clock reading `now`: returns when it is due (in the
+// past when the game is behind) and sets next_time and skip_frame: 1 when the frame is late,
+// a whole frame or more behind, so that the next one is due already. The first frame, and the
+// first after a stall, is due now.
+int64_t pace_frame(int64_t now);
+// Restarts the schedule: the next frame is due when it comes, with nothing to catch up. For
+// going on after the game was held (a pause).
+void restart_frame_clock();
+// Sleeps until the frame is due; a late frame does not wait.
 void wait_frame();
+// Applies every queued event, without waiting: called right before the core uses the buttons.
+// Quit events, quit keys and quit signals end the process.
+void collect_input();
+// Applies one event. Quit events and quit keys end the process.
+void handle_event(const SDL_Event *event);
+// Waits for the next event, up to `deadline` on frame_clock() (NO_DEADLINE: for ever). Returns 1
+// with the event in *event, or 0 when the deadline came first. A quit signal ends the process.
+int wait_event_until(SDL_Event *event, int64_t deadline);
 
 // ---- audio output -----------------------------------------------------------------------------
 void init_sound();

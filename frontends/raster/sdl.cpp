@@ -58,6 +58,5 @@ int SDL_main(int argc, char **argv) {
 
     init_sound();
     init_input();
-    SDL_AddTimer(30, do_timer, nullptr);
     run_game();
 }

@@ -25,9 +25,9 @@ protected:
         rotate_x = rotate_y = 0;
         projection_mode = 0;
     }
-    static int send(SDL_Event e) { return handle_event(&e); }
-    static int press(int sym) { return send(key_event(sym, true)); }
-    static int release(int sym) { return send(key_event(sym, false)); }
+    static void send(SDL_Event e) { handle_event(&e); }
+    static void press(int sym) { send(key_event(sym, true)); }
+    static void release(int sym) { send(key_event(sym, false)); }
 };
 
 // The bindings by their key codes: row i of the table sets bit i.
@@ -60,9 +60,9 @@ TEST_F(SdlInput, EveryKeyCodeSetsAndClearsExactlyItsBindings) {
         uint8_t bit = bit_of(sym);
 
         buttons = 0;
-        EXPECT_EQ(press(sym), 0);
+        press(sym);
         EXPECT_EQ(buttons, bit);
-        EXPECT_EQ(release(sym), 0);
+        release(sym);
         EXPECT_EQ(buttons, 0);
 
         // Release from everything held: only the key's own bit goes; BTN_RESTART and the
@@ -139,7 +139,7 @@ TEST_F(SdlInput, SpecialKeys) {
         SCOPED_TRACE(c.name);
         SetUp();
         projection_mode = c.start_projection;
-        for (const KeyStep &s : c.steps) EXPECT_EQ(send(key_event(s.sym, s.down)), 0);
+        for (const KeyStep &s : c.steps) send(key_event(s.sym, s.down));
         EXPECT_FLOAT_EQ(rotate_x, c.rotate_x);
         EXPECT_FLOAT_EQ(rotate_y, c.rotate_y);
         EXPECT_EQ(projection_mode, c.projection_mode);
@@ -216,7 +216,7 @@ TEST_F(SdlInput, JoystickAxesWithTheirDeadZone) {
             SCOPED_TRACE("joystick " + std::to_string(which) + " axis " + std::to_string(c.axis) +
                          " value " + std::to_string(c.value) + " from " + std::to_string(c.from));
             buttons = c.from;
-            EXPECT_EQ(send(axis_event(c.axis, c.value, which)), 0);
+            send(axis_event(c.axis, c.value, which));
             EXPECT_EQ(buttons, c.to);
         }
     }
@@ -271,6 +271,7 @@ TEST_F(SdlInput, OtherEventsAreIgnored) {
         typed_event(SDL_SYSWMEVENT),
         typed_event(SDL_JOYBALLMOTION),
         hat,
+        typed_event(SDL_USEREVENT),
         typed_event(SDL_USEREVENT + 1),
         typed_event(SDL_NOEVENT),
     };
@@ -281,20 +282,13 @@ TEST_F(SdlInput, OtherEventsAreIgnored) {
         rotate_x = 1.0f;
         rotate_y = -1.0f;
         projection_mode = 2;
-        EXPECT_EQ(handle_event(&e), 0);
+        handle_event(&e);
         EXPECT_EQ(buttons, 0x15);
         EXPECT_EQ(cheat, 0);
         EXPECT_EQ(rotate_x, 1.0f);
         EXPECT_EQ(rotate_y, -1.0f);
         EXPECT_EQ(projection_mode, 2);
     }
-}
-
-TEST_F(SdlInput, TheFrameTickEndsTheWaitAndChangesNothing) {
-    buttons = 0x0A;
-    EXPECT_EQ(send(typed_event(SDL_USEREVENT)), 1);
-    EXPECT_EQ(buttons, 0x0A);
-    EXPECT_EQ(cheat, 0);
 }
 
 }  // namespace
