@@ -64,6 +64,23 @@ extern const uint8_t raster_palette[16][3];
 // below the lines of the score line, and the map's always-empty bottom row.
 bool row_left_out(int row);
 
+// A part of the picture: columns x0 to x1 - 1, rows y0 to y1 - 1 (row 0 at the top).
+struct PictureRect {
+    int x0, y0, x1, y1;
+};
+constexpr int MAX_CHANGED_RECTS = 32;
+// The parts of the picture that the drawing callbacks changed since the last call (at most
+// MAX_CHANGED_RECTS, written to `out`, nearby changes joined into one); forgets them. After
+// ClearScreen, and before the first call, the whole picture.
+int take_changed_rects(PictureRect *out);
+
+// Where picture row `row` lands in the window, in picture rows: the rows above it that are
+// shown.
+int window_row(int row, int aspect_hack);
+
+// Copies the part `r` of the picture to its place on an 8-bit surface, as copy_picture does.
+void copy_picture_rect(uint8_t *dst, int pitch, int scale, int aspect_hack, const PictureRect &r);
+
 // Copies the picture to an 8-bit surface at `dst` (rows `pitch` bytes apart), each picture
 // pixel 2*scale bytes wide and scale rows high, leaving out row_left_out() rows when
 // aspect_hack is nonzero. scale is 1 to 9; the surface must hold 320*scale x (240 or 256)*scale

@@ -1,12 +1,64 @@
 // The 4-bit picture and the drawing callbacks of coopwell-sdl. The picture is never redrawn as a
 // whole during play: every change the core reports toggles exactly the pixels of the thing that
 // changed, so drawing the same sprite twice in the same place puts back what was under it.
+#include <algorithm>
 #include <cstring>
 
 #include "raster.h"
 
 uint8_t pixels[PICTURE_HEIGHT][PICTURE_WIDTH];
 const Sprite *player_sprite = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// What changed since the window was last brought up to date.
+
+static constexpr PictureRect WHOLE_PICTURE = {0, 0, PICTURE_WIDTH, PICTURE_HEIGHT};
+// Starts as everything: the window has shown nothing yet.
+static PictureRect changed[MAX_CHANGED_RECTS] = {WHOLE_PICTURE};
+static int changed_count = 1;
+static bool changed_all = true;
+
+// Rectangles this close are taken as one: a sprite erased and drawn a step away, or the digits
+// of one counter, are then copied and presented in one piece.
+static constexpr int MERGE_GAP = 4;
+
+static bool near(const PictureRect &a, const PictureRect &b) {
+    return a.x0 <= b.x1 + MERGE_GAP && b.x0 <= a.x1 + MERGE_GAP && a.y0 <= b.y1 + MERGE_GAP &&
+           b.y0 <= a.y1 + MERGE_GAP;
+}
+
+static void note_change(PictureRect r) {
+    if (changed_all) return;
+    // Fold in every rectangle near the new one; the union may then reach others, so look again.
+    for (int i = 0; i < changed_count;) {
+        if (!near(changed[i], r)) {
+            i++;
+            continue;
+        }
+        r.x0 = std::min(r.x0, changed[i].x0);
+        r.y0 = std::min(r.y0, changed[i].y0);
+        r.x1 = std::max(r.x1, changed[i].x1);
+        r.y1 = std::max(r.y1, changed[i].y1);
+        changed[i] = changed[--changed_count];
+        i = 0;
+    }
+    if (changed_count == MAX_CHANGED_RECTS) {
+        // More separate changes than any frame of play makes: copy everything.
+        changed_all = true;
+        changed[0] = WHOLE_PICTURE;
+        changed_count = 1;
+        return;
+    }
+    changed[changed_count++] = r;
+}
+
+int take_changed_rects(PictureRect *out) {
+    int n = changed_count;
+    for (int i = 0; i < n; i++) out[i] = changed[i];
+    changed_count = 0;
+    changed_all = false;
+    return n;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The blitter.
@@ -19,6 +71,12 @@ void Do_RenderSprite(int x, int y, const Sprite *sprite, int ink) {
     // free big duck can fly above the top, and nothing must ever be written outside `pixels`.
     const int first_col = x < 0 ? -x : 0;
     const int end_col = x + width > PICTURE_WIDTH ? PICTURE_WIDTH - x : width;
+    if (first_col >= end_col) return;
+    const int first_row = top < 0 ? 0 : top;
+    const int end_row =
+        top + sprite->height > PICTURE_HEIGHT ? PICTURE_HEIGHT : top + sprite->height;
+    if (first_row >= end_row) return;
+    note_change({x + first_col, first_row, x + end_col, end_row});
     const uint8_t *bits = sprite->bits;
     for (int r = 0; r < sprite->height; r++, bits += bytes_per_row) {
         const int row = top + r;
@@ -115,6 +173,9 @@ void DrawLift(int x, int y) {
 
 void ClearScreen() {
     std::memset(pixels, 0, sizeof pixels);
+    changed_all = true;
+    changed[0] = WHOLE_PICTURE;
+    changed_count = 1;
 }
 
 const RasterOps raster_4bit = {
@@ -177,28 +238,41 @@ bool row_left_out(int row) {
     return row <= 6 || row == 19 || row == 20 || row == 21 || row == 32 || row == 33 || row >= 252;
 }
 
-// One picture row widened to `Block` bytes per pixel; a constant block size lets the compiler
-// turn each pixel's run into a few plain stores.
-template <int Block>
-static void widen_row(uint8_t *out, const uint8_t *in) {
-    for (int c = 0; c < PICTURE_WIDTH; c++, out += Block) std::memset(out, in[c], Block);
+int window_row(int row, int aspect_hack) {
+    if (!aspect_hack) return row;
+    int shown = 0;
+    for (int r = 0; r < row; r++) shown += row_left_out(r) ? 0 : 1;
+    return shown;
 }
 
-using WidenFn = void (*)(uint8_t *, const uint8_t *);
+// Part of a picture row widened to `Block` bytes per pixel; a constant block size lets the
+// compiler turn each pixel's run into a few plain stores.
+template <int Block>
+static void widen_row(uint8_t *out, const uint8_t *in, int count) {
+    for (int c = 0; c < count; c++, out += Block) std::memset(out, in[c], Block);
+}
+
+using WidenFn = void (*)(uint8_t *, const uint8_t *, int);
 static constexpr WidenFn widen_for_scale[10] = {
     nullptr,       widen_row<2>,  widen_row<4>,  widen_row<6>,  widen_row<8>,
     widen_row<10>, widen_row<12>, widen_row<14>, widen_row<16>, widen_row<18>,
 };
 
-void copy_picture(uint8_t *dst, int pitch, int scale, int aspect_hack) {
+void copy_picture_rect(uint8_t *dst, int pitch, int scale, int aspect_hack, const PictureRect &r) {
     const WidenFn widen = widen_for_scale[scale];
-    const int bytes = PICTURE_WIDTH * 2 * scale;
-    for (int r = 0; r < PICTURE_HEIGHT; r++) {
-        if (aspect_hack && row_left_out(r)) continue;
+    const int count = r.x1 - r.x0;
+    const int bytes = count * 2 * scale;
+    dst += window_row(r.y0, aspect_hack) * scale * pitch + r.x0 * 2 * scale;
+    for (int row = r.y0; row < r.y1; row++) {
+        if (aspect_hack && row_left_out(row)) continue;
         // Widen the row once, then repeat the widened row for the block's other rows.
         uint8_t *first = dst;
-        widen(first, pixels[r]);
+        widen(first, &pixels[row][r.x0], count);
         dst += pitch;
         for (int k = 1; k < scale; k++, dst += pitch) std::memcpy(dst, first, bytes);
     }
+}
+
+void copy_picture(uint8_t *dst, int pitch, int scale, int aspect_hack) {
+    copy_picture_rect(dst, pitch, scale, aspect_hack, WHOLE_PICTURE);
 }

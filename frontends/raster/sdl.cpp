@@ -28,10 +28,24 @@ void RenderBackground() {
 }
 
 void RenderFrame() {
+    // Only what this frame's drawing calls changed is copied, enlarged, and presented: a few
+    // small rectangles in a frame of play instead of the whole window.
+    PictureRect changed[MAX_CHANGED_RECTS];
+    SDL_Rect update[MAX_CHANGED_RECTS];
+    int n = take_changed_rects(changed), shown = 0;
+    if (n == 0) return;
     if (SDL_LockSurface(sdlscreen) < 0) die("SDL_LockScreen: %s\n", SDL_GetError());
-    copy_picture(static_cast<uint8_t *>(sdlscreen->pixels), sdlscreen->pitch, scale, aspect_hack);
+    for (int i = 0; i < n; i++) {
+        const PictureRect &r = changed[i];
+        int top = window_row(r.y0, aspect_hack), bottom = window_row(r.y1, aspect_hack);
+        if (bottom == top) continue;  // only rows the window leaves out
+        copy_picture_rect(static_cast<uint8_t *>(sdlscreen->pixels), sdlscreen->pitch, scale,
+                          aspect_hack, r);
+        update[shown++] = {Sint16(r.x0 * 2 * scale), Sint16(top * scale),
+                           Uint16((r.x1 - r.x0) * 2 * scale), Uint16((bottom - top) * scale)};
+    }
     SDL_UnlockSurface(sdlscreen);
-    SDL_UpdateRect(sdlscreen, 0, 0, 0, 0);
+    if (shown) SDL_UpdateRects(sdlscreen, shown, update);
 }
 
 static void set_palette() {
