@@ -13,7 +13,7 @@ for option in "$@"; do
   case $option in
     --test)
       packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool tmux
-                 x11-apps libx11-dev netpbm libgl1-mesa-dri desktop-file-utils dpkg-dev file)
+                 x11-apps libx11-dev libxtst-dev netpbm libgl1-mesa-dri desktop-file-utils dpkg-dev file)
       ;;
     --web) packages+=(emscripten node-acorn nodejs python3 chromium node-ws) ;;
     *)

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Frame pacing, CPU and key-to-picture latency of one SDL program, measured on the whole process
+# under a private Xvfb. The program runs unchanged; bench/frametrace (preloaded) notes each
+# present and each key press it takes, bench/keyprobe presses keys and notes when.
+#
+#   bench/frame_stats.sh [-s SECONDS] [-k PRESSES] [-l LABEL] [-g SCALE] PROGRAM [ARGS...]
+#
+# -g: the scale the screen must hold (default: the program's digit option, else 2).
+# Prints one line: frames measured; frame interval mean / sd / p99 / max in ms; frames closer
+# than 25 ms to the one before, per minute; CPU per frame in ms and in % of one core, for the
+# program and for the X server (which does the program's presenting work); key to picture
+# median / max in ms when -k is given (the time from a key press sent to the X server to the
+# present that ends the frame whose input took it). The first second is not measured.
+# Environment: COOPWELL_BIN_DIR (default build), extra variables pass to the program
+# (SDL12COMPAT_*, SDL_RENDER_DRIVER, ...). Sound goes to SDL's disk driver into /dev/null.
+# shellcheck source=tests/e2e/lib.sh
+source "$(cd "$(dirname "$0")" && pwd)/../tests/e2e/lib.sh"
+
+seconds=20 presses=0 label="" scale=""
+while getopts "s:k:l:g:" opt; do
+  case $opt in
+    s) seconds=$OPTARG ;;
+    k) presses=$OPTARG ;;
+    l) label=$OPTARG ;;
+    g) scale=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+[[ $# -ge 1 ]] || { echo "usage: $0 [-s SECONDS] [-k PRESSES] [-l LABEL] [-g SCALE] PROGRAM [ARGS...]" >&2; exit 2; }
+program=$1
+[[ -n "$label" ]] || label="$(basename "$program") ${*:2}"
+
+e2e_init frame_stats
+e2e_need xdotool awk getconf
+trace_lib=$COOPWELL_BIN_DIR/bench/libframetrace.so
+probe=$COOPWELL_BIN_DIR/bench/keyprobe
+[[ -e "$trace_lib" && -x "$probe" ]] || e2e_fail "build the targets frametrace and keyprobe first"
+
+# A screen that holds the window at the largest scale asked for.
+if [[ -z "$scale" ]]; then
+  scale=2
+  for a in "${@:2}"; do
+    a=${a#-}
+    [[ ${a:0:1} =~ [1-9] ]] && scale=${a:0:1}
+  done
+fi
+e2e_start_xvfb "$((320 * scale + 64))x$((256 * scale + 64))x24" >/dev/null
+
+trace=$E2E_TMP/trace
+FRAMETRACE_OUT=$trace LD_PRELOAD=$trace_lib SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+  e2e_spawn "$@"
+win=$(e2e_wait_window coopwell 30)
+e2e_focus "$win"
+sleep 1
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
+xvfb_pid=$E2E_XVFB_PID
+t0=$("$probe" now)
+p0=$(cpu_ticks "$E2E_PID") x0=$(cpu_ticks "$xvfb_pid")
+if ((presses > 0)); then
+  "$probe" "$presses" period "$E2E_TMP/keys" || e2e_fail "keyprobe failed"
+  remaining=$(awk -v s="$seconds" -v n="$presses" 'BEGIN { r = s - n * 0.225; print (r > 0 ? r : 0) }')
+  sleep "$remaining"
+else
+  : >"$E2E_TMP/keys"
+  sleep "$seconds"
+fi
+p1=$(cpu_ticks "$E2E_PID") x1=$(cpu_ticks "$xvfb_pid")
+t1=$("$probe" now)
+kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended during the run: $(cat "$E2E_TMP/err")"
+xdotool key Escape
+e2e_wait_exit "$E2E_PID" 10
+
+awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" \
+  -v pcpu=$((p1 - p0)) -v xcpu=$((x1 - x0)) '
+  FNR == 1 { file++ }
+  file == 1 && $1 == "P" && $2 >= t0 && $2 <= t1 { p[np++] = $2 }
+  file == 1 && $1 == "P" { all[na++] = $2 }
+  file == 1 && $1 == "K" { k[nk++] = $2 }
+  file == 2 && $1 == "S" { s[ns++] = $2 }
+  function sort(a, n,   i, j, v) {
+    for (i = 1; i < n; i++) { v = a[i]; for (j = i - 1; j >= 0 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
+  }
+  END {
+    n = np - 1
+    if (n < 2) { print label ": too few frames (" np ")"; exit 1 }
+    for (i = 1; i < np; i++) { d[i - 1] = (p[i] - p[i - 1]) / 1e6; sum += d[i - 1]; if (d[i - 1] < 25) short++ }
+    mean = sum / n
+    for (i = 0; i < n; i++) var += (d[i] - mean) ^ 2
+    sort(d, n)
+    span = (t1 - t0) / 1e9
+    line = sprintf("%s: %d frames in %.1f s (%.1f/s); interval mean %.2f sd %.2f p99 %.2f max %.1f ms; <25 ms: %.0f/min; CPU/frame %.2f ms (%.0f%%), X server %.2f ms (%.0f%%)",
+      label, np, span, np / span, mean, sqrt(var / n), d[int(0.99 * (n - 1))], d[n - 1], short * 60 / span,
+      pcpu / hz * 1000 / np, 100 * pcpu / hz / span, xcpu / hz * 1000 / np, 100 * xcpu / hz / span)
+    # Each press: the first key the program took after it was sent, then the present after that.
+    ki = 0; pi = 0; nl = 0
+    for (i = 0; i < ns; i++) {
+      while (ki < nk && k[ki] < s[i]) ki++
+      if (ki == nk) break
+      while (pi < na && all[pi] < k[ki]) pi++
+      if (pi == na) break
+      lat[nl++] = (all[pi] - s[i]) / 1e6
+    }
+    if (nl > 0) {
+      sort(lat, nl)
+      line = line sprintf("; key to picture median %.1f max %.1f ms (%d presses)", lat[int(nl / 2)], lat[nl - 1], nl)
+    }
+    print line
+  }' "$trace" "$E2E_TMP/keys"

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Pace and quitting of the three SDL programs, watched from outside through the frametrace
+# library (bench/frametrace.cpp), which notes when each picture is presented:
+# - no frame is presented before its turn on the 30 ms schedule (frames come closer together
+#   only while the game catches up a delay);
+# - after the process was stopped for 5 s it goes on at its pace, without replaying the frames
+#   it missed;
+# - Esc and SIGTERM end it within a second, also at scale 9 where every frame is slow.
+source "$(dirname "$0")/lib.sh"
+e2e_init sdl_pacing
+e2e_need xdotool awk
+trace_lib=$COOPWELL_BIN_DIR/bench/libframetrace.so
+[[ -e "$trace_lib" ]] || e2e_fail "$trace_lib is not built"
+e2e_start_xvfb 2944x2224x24
+
+# start PROGRAM ARGS...: with the trace in $E2E_TMP/trace, waits for the window and focuses it.
+start() {
+  FRAMETRACE_OUT=$E2E_TMP/trace LD_PRELOAD=$trace_lib SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE=/dev/null e2e_spawn "$@"
+  local win
+  win=$(e2e_wait_window coopwell 30)
+  e2e_focus "$win"
+}
+
+# Seconds since the epoch with milliseconds, for the quit timings.
+now_ms() { date +%s%3N; }
+
+# ends_within MILLISECONDS WHAT: waits for the program to end, failing if it takes longer.
+ends_within() {
+  local start=$1 limit=$2 what=$3
+  while kill -0 "$E2E_PID" 2>/dev/null; do
+    (($(now_ms) - start <= limit * 2)) || break
+    sleep 0.02
+  done
+  local took=$(($(now_ms) - start))
+  kill -0 "$E2E_PID" 2>/dev/null && e2e_fail "$what: still running after ${took} ms"
+  ((took <= limit)) || e2e_fail "$what: took ${took} ms, more than ${limit} ms"
+  e2e_note "$what: ended after ${took} ms"
+}
+
+# presents FROM_LINE: present times (ns) noted from that line of the trace on.
+presents() { awk -v from="$1" 'NR >= from && $1 == "P" { print $2 }' "$E2E_TMP/trace"; }
+
+for frontend in sdl gl gl2; do
+  program=$(e2e_program "$frontend")
+  start "$program"
+  sleep 1
+  from=$(wc -l <"$E2E_TMP/trace")
+  sleep 3
+  # Frame i after the first is never shown before 30 ms * i after it (less the first frame's
+  # own drawing time, given 10 ms).
+  early=$(presents "$from" | awk 'NR == 1 { t0 = $1 } { i = NR - 1; if ($1 - t0 < (30 * i - 10) * 1e6) n++ }
+                                   END { print n + 0, NR }')
+  e2e_note "coopwell-$frontend: frames presented early, of all: $early"
+  [[ ${early%% *} == 0 ]] || e2e_fail "coopwell-$frontend presented frames ahead of the schedule"
+  ((${early##* } >= 40)) || e2e_fail "coopwell-$frontend presented only ${early##* } frames in 3 s"
+
+  kill -STOP "$E2E_PID"
+  sleep 5
+  from=$(wc -l <"$E2E_TMP/trace")
+  kill -CONT "$E2E_PID"
+  sleep 1
+  # One second at 33 frames a second, not the 166 frames missed on top.
+  resumed=$(presents "$from" | wc -l)
+  e2e_note "coopwell-$frontend: $resumed frames in the second after a 5 s stop"
+  ((resumed <= 45)) || e2e_fail "coopwell-$frontend replayed the stop: $resumed frames in 1 s"
+
+  t=$(now_ms)
+  xdotool key Escape
+  ends_within "$t" 1000 "coopwell-$frontend Esc"
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$E2E_STATUS" 0 "coopwell-$frontend exit status after Esc"
+
+  # Scale 9: the biggest window, every frame at its slowest.
+  start "$program" 9
+  sleep 1
+  t=$(now_ms)
+  xdotool key Escape
+  ends_within "$t" 1000 "coopwell-$frontend 9 Esc"
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$E2E_STATUS" 0 "coopwell-$frontend 9 exit status after Esc"
+
+  start "$program" 9
+  sleep 1
+  t=$(now_ms)
+  kill -TERM "$E2E_PID"
+  ends_within "$t" 1000 "coopwell-$frontend 9 SIGTERM"
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$E2E_STATUS" 143 "coopwell-$frontend 9 exit status after SIGTERM (killed by it)"
+done
