@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "coopwell.h"
 #include "raster.h"
@@ -16,6 +17,8 @@ static int fullscreen = 0;
 // Nonzero: leave out 16 empty picture rows so the 256-row picture fits a 4:3 window.
 static int aspect_hack = 1;
 static SDL_Surface *sdlscreen;
+// The surface's own enlargement: `scale`, or 1 when SDL enlarges the surface to the window.
+static int surface_scale = 1;
 
 static void parse_args(int argc, char **argv) {
     parse_common_args(argc, argv, &scale, &fullscreen, 'a', &aspect_hack,
@@ -39,10 +42,11 @@ void RenderFrame() {
         const PictureRect &r = changed[i];
         int top = window_row(r.y0, aspect_hack), bottom = window_row(r.y1, aspect_hack);
         if (bottom == top) continue;  // only rows the window leaves out
-        copy_picture_rect(static_cast<uint8_t *>(sdlscreen->pixels), sdlscreen->pitch, scale,
-                          aspect_hack, r);
-        update[shown++] = {Sint16(r.x0 * 2 * scale), Sint16(top * scale),
-                           Uint16((r.x1 - r.x0) * 2 * scale), Uint16((bottom - top) * scale)};
+        copy_picture_rect(static_cast<uint8_t *>(sdlscreen->pixels), sdlscreen->pitch,
+                          surface_scale, aspect_hack, r);
+        const int s = surface_scale;
+        update[shown++] = {Sint16(r.x0 * 2 * s), Sint16(top * s), Uint16((r.x1 - r.x0) * 2 * s),
+                           Uint16((bottom - top) * s)};
     }
     SDL_UnlockSurface(sdlscreen);
     if (shown) SDL_UpdateRects(sdlscreen, shown, update);
@@ -59,13 +63,31 @@ static void set_palette() {
     SDL_SetPalette(sdlscreen, SDL_LOGPAL | SDL_PHYSPAL, colours, 0, 16);
 }
 
+// SDL 1.2 as a layer over SDL 2 (sdl12-compat, version 1.2.50 on) shows the surface through a
+// renderer whatever its size, and presenting a window-sized surface costs it a conversion and
+// an upload of every pixel. Given a surface of 320 x 240 and asked to scale the window, it
+// enlarges on the renderer instead: about a third of the cost at scale 2 and a sixth at
+// scale 9, measured with bench/present_floor. Nearest-pixel scaling keeps the blocks sharp.
+// The classic SDL 1.2 cannot scale, and gets a surface of the window's size.
+static void choose_surface_scale() {
+    const SDL_version *v = SDL_Linked_Version();
+    bool compat = v->major == 1 && v->minor == 2 && v->patch >= 50;
+    surface_scale = compat ? 1 : scale;
+    if (!compat || scale == 1) return;
+    char factor[2] = {char('0' + scale), 0};
+    setenv("SDL12COMPAT_WINDOW_SCALING", factor, 1);
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+}
+
 // Entered from the SDL layer's entry shim (main), with the program's arguments.
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
+    choose_surface_scale();
     start_sdl();
 
     int height = aspect_hack ? 240 : 256;
-    sdlscreen = open_window(320 * scale, height * scale, 8, fullscreen ? SDL_FULLSCREEN : 0);
+    sdlscreen = open_window(320 * surface_scale, height * surface_scale, 8,
+                            fullscreen ? SDL_FULLSCREEN : 0);
     if (!sdlscreen) return 0;
     set_palette();
     SDL_ShowCursor(SDL_DISABLE);
