@@ -10,7 +10,9 @@
 # than 25 ms to the one before, per minute; CPU per frame in ms and in % of one core, for the
 # program and for the X server (which does the program's presenting work); key to picture
 # median / max in ms when -k is given (the time from a key press sent to the X server to the
-# present that ends the frame whose input took it). The first second is not measured.
+# present that ends the frame whose input took it). With sound, the audio callback: its size
+# and its longest gap, and the gaps longer than two callbacks' worth of sound (where a device
+# holding two callbacks would have run dry). The first second is not measured.
 # Environment: COOPWELL_BIN_DIR (default build), extra variables pass to the program
 # (SDL12COMPAT_*, SDL_RENDER_DRIVER, ...). Sound goes to SDL's disk driver into /dev/null.
 # shellcheck source=tests/e2e/lib.sh
@@ -78,6 +80,7 @@ awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" \
   file == 1 && $1 == "P" && $2 >= t0 && $2 <= t1 { p[np++] = $2 }
   file == 1 && $1 == "P" { all[na++] = $2 }
   file == 1 && $1 == "K" { k[nk++] = $2 }
+  file == 1 && $1 == "A" && $2 >= t0 && $2 <= t1 { a[nca++] = $2; abytes = $3 }
   file == 2 && $1 == "S" { s[ns++] = $2 }
   function sort(a, n,   i, j, v) {
     for (i = 1; i < n; i++) { v = a[i]; for (j = i - 1; j >= 0 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
@@ -105,6 +108,12 @@ awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" \
     if (nl > 0) {
       sort(lat, nl)
       line = line sprintf("; key to picture median %.1f max %.1f ms (%d presses)", lat[int(nl / 2)], lat[nl - 1], nl)
+    }
+    if (nca > 1) {
+      # 16-bit stereo at 44100 frames a second.
+      period = abytes / 4 / 44100 * 1000
+      for (i = 1; i < nca; i++) { g = (a[i] - a[i - 1]) / 1e6; if (g > gmax) gmax = g; if (g > 2 * period) dry++ }
+      line = line sprintf("; audio %d-byte callbacks (%.1f ms), longest gap %.1f ms, %d gaps over two callbacks", abytes, period, gmax, dry)
     }
     print line
   }' "$trace" "$E2E_TMP/keys"

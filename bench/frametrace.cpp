@@ -4,6 +4,7 @@
 // latencies. FRAMETRACE_OUT names the file; each line is
 //   P <ns> <pixels>   a present returned (pixels: the area handed to SDL, 0 for a GL swap)
 //   K <ns>            SDL handed the program a key press
+//   A <ns> <bytes>    the audio device's callback was called for that many bytes
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -97,6 +98,27 @@ int SDL_WaitEvent(SDL_Event *e) {
     int got = fn(e);
     if (--depth == 0) note_key(got, e);
     return got;
+}
+
+static SDL_AudioSpec program_audio;
+
+static void noted_callback(void *userdata, Uint8 *stream, int len) {
+    note('A', now_ns(), len);
+    program_audio.callback(userdata, stream, len);
+}
+
+int SDL_OpenAudio(SDL_AudioSpec *desired, SDL_AudioSpec *obtained) {
+    static auto fn = real<int (*)(SDL_AudioSpec *, SDL_AudioSpec *)>("SDL_OpenAudio");
+    program_audio = *desired;
+    SDL_AudioSpec spec = *desired;
+    spec.callback = noted_callback;
+    int result = fn(&spec, obtained);
+    // Without `obtained`, SDL 1.2 writes what it opened into `desired`.
+    if (!obtained) {
+        *desired = spec;
+        desired->callback = program_audio.callback;
+    }
+    return result;
 }
 
 }  // extern "C"

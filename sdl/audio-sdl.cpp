@@ -18,7 +18,7 @@ void init_sound() {
     wanted.freq = 44100;
     wanted.format = AUDIO_S16LSB;
     wanted.channels = 2;
-    wanted.samples = 2048;
+    wanted.samples = AUDIO_FRAMES;
     wanted.callback = fill_audio;
     wanted.userdata = nullptr;
     // No structure for the obtained format: SDL converts, and the callback always sees this one.

@@ -80,6 +80,9 @@ void handle_event(const SDL_Event *event);
 int wait_event_until(SDL_Event *event, int64_t deadline);
 
 // ---- audio output -----------------------------------------------------------------------------
+// Frames per device callback: 512 frames are 11.6 ms at 44100 a second (two of the
+// synthesiser's buffers), so a sound starts within about 25 ms of the frame that asked for it.
+constexpr int AUDIO_FRAMES = 512;
 void init_sound();
 void fill_audio(void *userdata, Uint8 *stream, int len);
 extern int bufferpos;

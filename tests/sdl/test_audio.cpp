@@ -145,7 +145,7 @@ TEST(SdlAudio, DiskDriverRecordsTheSynthesiserByteForByte) {
         init_sound();
         // SDL's device thread writes silence while the device is still paused, so the record
         // may start with a few silent device buffers before the first callback's.
-        constexpr size_t DEVICE_BUFFER = 8192;
+        constexpr size_t DEVICE_BUFFER = AUDIO_FRAMES * 4;  // 16-bit stereo
         size_t want = 2 * DEVICE_BUFFER;
         std::vector<char> data;
         size_t start = 0;
