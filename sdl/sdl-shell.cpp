@@ -58,7 +58,9 @@ void sleep_until(int64_t deadline) {
     ts.tv_sec = time_t(deadline / 1000000000);
     ts.tv_nsec = long(deadline % 1000000000);
     // An absolute deadline: waking late once does not push the later frames back. A signal
-    // ends the sleep, so a quit signal is acted on at once.
+    // ends the sleep, so a quit signal is acted on at once; one that came just before the sleep
+    // is seen before it.
+    check_quit_signal();
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
         check_quit_signal();
     }

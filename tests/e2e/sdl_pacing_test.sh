@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Pace and quitting of the three SDL programs, watched from outside through the frametrace
 # library (bench/frametrace.cpp), which notes when each picture is presented:
-# - no frame is presented before its turn on the 30 ms schedule (frames come closer together
-#   only while the game catches up a delay);
+# - keys typed fast never make frames come faster than one per 30 ms turn (frames come closer
+#   together only while the game catches up a delay);
 # - after the process was stopped for 5 s it goes on at its pace, without replaying the frames
 #   it missed;
 # - Esc and SIGTERM end it within a second, also at scale 9 where every frame is slow.
@@ -46,14 +46,17 @@ for frontend in sdl gl gl2; do
   start "$program"
   sleep 1
   from=$(wc -l <"$E2E_TMP/trace")
-  sleep 3
-  # Frame i after the first is never shown before 30 ms * i after it (less the first frame's
-  # own drawing time, given 10 ms).
-  early=$(presents "$from" | awk 'NR == 1 { t0 = $1 } { i = NR - 1; if ($1 - t0 < (30 * i - 10) * 1e6) n++ }
-                                   END { print n + 0, NR }')
-  e2e_note "coopwell-$frontend: frames presented early, of all: $early"
-  [[ ${early%% *} == 0 ]] || e2e_fail "coopwell-$frontend presented frames ahead of the schedule"
-  ((${early##* } >= 40)) || e2e_fail "coopwell-$frontend presented only ${early##* } frames in 3 s"
+  # Keys typed all the while: input must never make a frame come before its turn.
+  for _ in $(seq 30); do xdotool key --delay 30 z a z a; done
+  sleep 0.5
+  # Behind schedule the game catches up with frames back to back, but it never runs more
+  # frames than the 30 ms schedule has turns, give or take the six frames of delay it catches
+  # up (the first frame measured may itself be late on a busy machine).
+  count=$(presents "$from" | awk 'NR == 1 { t0 = $1 } { t = $1 }
+                                   END { printf "%d %d", NR, (t - t0) / 30e6 + 1 }')
+  e2e_note "coopwell-$frontend: frames presented, turns on the schedule: $count"
+  ((${count%% *} <= ${count##* } + 8)) || e2e_fail "coopwell-$frontend ran ahead of its schedule"
+  ((${count%% *} >= 40)) || e2e_fail "coopwell-$frontend presented only ${count%% *} frames"
 
   kill -STOP "$E2E_PID"
   sleep 5

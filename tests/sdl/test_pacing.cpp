@@ -212,6 +212,8 @@ TEST_F(SdlPacing, QuitSignalsEndTheProgramByTheSignalAtTheNextLook) {
 }
 
 void *send_sigterm(void *main_thread) {
+    // Most likely while the main thread sleeps; a signal just before the sleep must work too.
+    sleep_until(frame_clock() + 20 * MS);
     pthread_kill(*static_cast<pthread_t *>(main_thread), SIGTERM);
     return nullptr;
 }
