@@ -245,6 +245,33 @@ async function main() {
       return `${same} of 600 blocks identical`;
     });
 
+    await check('the picture is enlarged by the largest whole multiple that fits', async () => {
+      // As loaded into a large window, then as the window changes.
+      const sizes = [];
+      const sizesToTry = [[1100, 900, 3], [700, 600, 2], [500, 400, 1]];
+      for (const [width, height, k] of sizesToTry) {
+        await page.send('Emulation.setDeviceMetricsOverride',
+          { width, height, deviceScaleFactor: 1, mobile: false });
+        if (width === sizesToTry[0][0]) {
+          await page.goto(url);
+          await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1');
+        } else {
+          await sleep(100);
+        }
+        const [w, h, rendering] = await page.evaluate(`(() => {
+          const r = canvas.getBoundingClientRect();
+          return [r.width, r.height, getComputedStyle(canvas).imageRendering];
+        })()`);
+        expect(w === 320 * k && h === 240 * k,
+          `in ${width} x ${height} the picture is ${w} x ${h}, not ${320 * k} x ${240 * k}`);
+        expect(rendering === 'pixelated' || rendering === 'crisp-edges',
+          'the picture is smoothed: ' + rendering);
+        sizes.push(`${width}x${height}: ${k}x`);
+      }
+      await page.send('Emulation.clearDeviceMetricsOverride');
+      return sizes.join(', ');
+    });
+
     await check('no sound before the first key', async () => {
       const n = await page.evaluate('Module._web_audio_callbacks()');
       expect(n === 0, `the audio callback ran ${n} times`);
