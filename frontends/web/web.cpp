@@ -59,7 +59,8 @@ void web_start_audio() {
     if (audio_open) return;
     audio_open = 1;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return;
-    // The desktop programs' format; SDL turns it into Web Audio's.
+    // The desktop programs' format, which SDL turns into Web Audio's, in longer buffers than
+    // theirs: the browser's timers that fill them are too coarse for 12 ms ones.
     SDL_AudioSpec wanted{};
     wanted.freq = 44100;
     wanted.format = AUDIO_S16LSB;
