@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "coopwell.h"
+#include "replay.h"
 #include "sdl_layer.h"
 
 void init_input() {
@@ -22,7 +23,9 @@ void init_input() {
 }
 
 void PollKeys() {
-    wait_frame();
+    // A time demo never waits for the clock.
+    if (!replay_unpaced()) wait_frame();
     // Read after the wait, so the frame acts on the keys as they are when it runs.
     collect_input();
+    replay_input();
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <initializer_list>
 
+#include "replay.h"
 #include "sdl_layer.h"
 
 void die(const char *format, ...) {
@@ -76,7 +77,15 @@ static void stop_threads_at_exit() {
 
 void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage) {
+    const char *program = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+    program = program ? program + 1 : argc > 0 ? argv[0] : "coopwell";
     for (int i = 1; i < argc; i++) {
+        // --record, --replay and --timedemo take the next argument as their file.
+        int used = replay_option(argc, argv, i, true, program);
+        if (used) {
+            i += used - 1;
+            continue;
+        }
         const char *arg = argv[i];
         if (*arg == '-') arg++;
         // One option per argument: only its first character counts.
@@ -86,12 +95,17 @@ void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
         } else if (option == 'f') {
             *fullscreen = 1;
         } else if (option == 'h') {
-            std::printf("%s\n", usage);
+            std::printf("%s\n%s%s", usage, REPLAY_USAGE, REPLAY_USAGE_TIMEDEMO);
             std::exit(0);
         } else if (extra != 0 && option == extra) {
             *extra_flag = 0;
         }
     }
+}
+
+void leave_sdl(int status) {
+    SDL_Quit();
+    std::exit(status);
 }
 
 void start_sdl() {

@@ -10,6 +10,8 @@
 [[noreturn]] void die(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Ends the program as a quit key does: SDL shut down (sound, threads, window), status 0.
 [[noreturn]] void quit();
+// Ends the program with `status` after shutting SDL down (the end of a replay).
+[[noreturn]] void leave_sdl(int status);
 // After SIGINT, SIGTERM or SIGHUP (once start_sdl has run): SDL shut down, then the process
 // ends by that signal. Otherwise returns at once.
 void check_quit_signal();
@@ -32,7 +34,8 @@ void start_sdl();
 SDL_Surface *open_window(int width, int height, int depth, Uint32 flags);
 
 // The options common to all three programs: a digit 1..9 sets *scale, "f" sets *fullscreen,
-// `extra` (0 for none) clears *extra_flag, "h" prints `usage` and exits 0.
+// `extra` (0 for none) clears *extra_flag, "h" prints `usage` and the replay options' lines and
+// exits 0. --record, --replay and --timedemo with their file go to replay_option.
 void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage);
 

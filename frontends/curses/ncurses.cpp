@@ -22,6 +22,7 @@
 #include <initializer_list>
 
 #include "coopwell.h"
+#include "replay.h"
 
 const RasterOps *raster = nullptr;
 
@@ -43,10 +44,12 @@ constexpr int NEED_COLUMNS = 40;
 constexpr int NEED_LINES = 25;
 
 static const char usage_text[] =
-    "Usage: coopwell-curses [-h]\n"
+    "Usage: coopwell-curses [-h] [--record FILE | --replay FILE]\n"
     "Keys: . and , walk right and left, a and z climb up and down, Space jumps,\n"
     "      p pauses and goes on, l skips to the next level, q, Q or Esc quits.\n"
-    "      m (mute) is accepted, but a terminal plays no sound.\n";
+    "      m (mute) is accepted, but a terminal plays no sound.\n"
+    "Options:\n"
+    "  -h, --help       this text\n";
 
 // ---------------------------------------------------------------------------------------------
 // The terminal: how it was, how to put it back from anywhere (a signal handler included), and
@@ -515,12 +518,19 @@ static void hold() {
 
 static void parse_options(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
+        int used = replay_option(argc, argv, i, false, "coopwell-curses");
+        if (used) {
+            i += used - 1;
+            continue;
+        }
         const char *arg = argv[i];
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(usage_text, stdout);
+            std::fputs(REPLAY_USAGE, stdout);
             std::exit(0);
         }
-        std::fprintf(stderr, "coopwell-curses: unknown option '%s'\n%s", arg, usage_text);
+        std::fprintf(stderr, "coopwell-curses: unknown option '%s'\n%s%s", arg, usage_text,
+                     REPLAY_USAGE);
         std::exit(1);
     }
 }
@@ -567,10 +577,17 @@ int main(int argc, char **argv) {
 
     too_small = LINES < NEED_LINES || COLS < NEED_COLUMNS;
     deadline = now_ns();
-    run_game();
+    replay_run_game(leave);
 }
 
+// The frame's keys, then the recording's turn: it keeps them or puts the recorded ones instead.
+static void collect_keys();
 void PollKeys() {
+    collect_keys();
+    replay_input();
+}
+
+static void collect_keys() {
     // Wait for the frame's time, taking the keys as they come so that quitting is immediate.
     for (;;) {
         after_stop();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "coopwell.h"
+#include "replay.h"
 #include "sdl_layer.h"
 
 // Every frame is redrawn in full from the globals: no drawing callbacks.
@@ -132,5 +133,5 @@ int SDL_main(int argc, char **argv) {
     init_input();
     InitGL();
 
-    run_game();
+    replay_run_game(leave_sdl);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "coopwell.h"
+#include "replay.h"
 #include "sdl_layer.h"
 
 const RasterOps *raster = nullptr;
@@ -39,5 +40,5 @@ int SDL_main(int argc, char **argv) {
     init_sound();
     init_input();
     InitGL();
-    run_game();
+    replay_run_game(leave_sdl);
 }

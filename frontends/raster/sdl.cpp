@@ -8,6 +8,7 @@
 
 #include "coopwell.h"
 #include "raster.h"
+#include "replay.h"
 #include "sdl_layer.h"
 
 const RasterOps *raster = &raster_4bit;
@@ -94,5 +95,5 @@ int SDL_main(int argc, char **argv) {
 
     init_sound();
     init_input();
-    run_game();
+    replay_run_game(leave_sdl);
 }

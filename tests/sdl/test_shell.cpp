@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "replay.h"
 #include "sdl_layer.h"
 #include "sdl_test_util.h"
 
@@ -117,8 +118,30 @@ TEST(SdlShell, HelpPrintsTheUsageLineAndExits) {
                 parse(p, CommandLine(args));
                 report("returned");
             };
-            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), std::string("^") + p.usage + "\n$");
+            EXPECT_EXIT(
+                child(), ::testing::ExitedWithCode(0),
+                std::string("^") + p.usage + "\n" + REPLAY_USAGE + REPLAY_USAGE_TIMEDEMO + "$");
         }
+    }
+}
+
+TEST(SdlShell, ReplayOptionsTakeTheirFile) {
+    // The file name is the option's: "3.cwr" must not set the scale, nor "f.cwr" full screen.
+    const char *missing = "/nonexistent/3.cwr";
+    struct Case {
+        std::initializer_list<const char *> args;
+        const char *message;
+    } cases[] = {
+        {{"--replay", missing}, "^coopwell: /nonexistent/3.cwr: No such file or directory\n$"},
+        {{"-4", "--timedemo=/nonexistent/3.cwr"}, "^coopwell: /nonexistent/3.cwr: No such file"},
+        {{"--replay"}, "^coopwell: --replay needs a file name\n$"},
+        {{"--record="}, "^coopwell: --record needs a file name\n$"},
+        {{"--replay", "f.cwr", "--record", "x"}, "^coopwell: f.cwr: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EXIT(parse(programs[2], CommandLine(c.args)), ::testing::ExitedWithCode(2),
+                    c.message);
     }
 }
 
