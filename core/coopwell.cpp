@@ -248,7 +248,7 @@ void run_game() {
 
 void SaveGameState(GameSnapshot *s) {
     uint8_t *at = s->bytes;
-#define COOPWELL_SAVE(type, name, dims)      \
+#define COOPWELL_SAVE(type, name, dims)        \
     std::memcpy(at, &name, sizeof(type dims)); \
     at += sizeof(type dims);
     COOPWELL_STATE(COOPWELL_SAVE)
@@ -257,7 +257,7 @@ void SaveGameState(GameSnapshot *s) {
 
 void RestoreGameState(const GameSnapshot *s) {
     const uint8_t *at = s->bytes;
-#define COOPWELL_RESTORE(type, name, dims)   \
+#define COOPWELL_RESTORE(type, name, dims)     \
     std::memcpy(&name, at, sizeof(type dims)); \
     at += sizeof(type dims);
     COOPWELL_STATE(COOPWELL_RESTORE)

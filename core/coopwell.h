@@ -115,60 +115,60 @@ enum : uint8_t {
 // synthesiser's mixer state belongs to the audio thread and is not in it.
 //
 // X(type, name, array dimensions or nothing)
-#define COOPWELL_STATE(X)                                                                     \
-    X(uint8_t, levelmap, [MAP_WIDTH * MAP_HEIGHT])                                            \
-    /* Players. */                                                                            \
-    X(PlayerData, all_player_data, [4])                                                       \
-    X(uint8_t, level, [4]) /* each player's level number while not in play (wraps at 256) */  \
-    X(int, current_player, )                                                                  \
-    X(int, num_players, )                                                                     \
-    X(int, active_players, )                                                                  \
-    X(int, current_level, )                                                                   \
-    X(uint8_t, bonus, [4])       /* tens of points, three digits; bonus[3] is always 0 */     \
-    X(uint8_t, timer_ticks, [3]) /* hundreds first */                                         \
-    X(int, zero_bonus, )                                                                      \
-    X(int, bonus_hold, )                                                                      \
-    X(int, extra_life, )                                                                      \
-    X(int, eggs_left, )                                                                       \
-    X(int, is_dead, )                                                                         \
-    X(int, cheat, ) /* the level-skip request, set by the input layer */                      \
-    /* The farmer. */                                                                         \
-    X(int, player_x, )                                                                        \
-    X(int, player_y, )                                                                        \
-    X(int, player_tilex, )                                                                    \
-    X(int, player_tiley, )                                                                    \
-    X(int, player_partial_x, )                                                                \
-    X(int, player_partial_y, )                                                                \
-    X(int, move_x, )                                                                          \
-    X(int, move_y, )                                                                          \
-    X(int, player_mode, ) /* MODE_ */                                                         \
-    X(int, player_face, ) /* FACE_ */                                                         \
-    X(int, player_fall, )                                                                     \
-    X(int, player_slide, )                                                                    \
-    /* The lift shaft and its two platforms. */                                               \
-    X(int, have_lift, )                                                                       \
-    X(int, lift_x, )                                                                          \
-    X(int, lift_y, [2])                                                                       \
-    X(int, current_lift, )                                                                    \
-    /* The ducks. */                                                                          \
-    X(DuckState, duck, [5])                                                                   \
-    X(int, num_ducks, )                                                                       \
-    X(int, current_duck, )                                                                    \
-    X(int, duck_speed, )                                                                      \
-    X(int, duck_timer, )                                                                      \
-    X(uint32_t, rand_high, )                                                                  \
-    X(uint8_t, rand_low, )                                                                    \
-    /* The big duck. */                                                                       \
-    X(int, have_big_duck, ) /* nonzero once it is out of its cage */                          \
-    X(int, big_duck_x, )                                                                      \
-    X(int, big_duck_y, )                                                                      \
-    X(int, big_duck_dx, )                                                                     \
-    X(int, big_duck_dy, )                                                                     \
-    X(int, big_duck_dir, )   /* BIG_DUCK_ */                                                  \
-    X(int, big_duck_frame, ) /* wing position, 0 or 1 */                                      \
-    /* Input: the input layer owns `buttons`; the core only reads it. */                      \
-    X(uint8_t, buttons, )                                                                     \
-    /* Bits the core has acted on and that a latching input layer must release. */            \
+#define COOPWELL_STATE(X)                                                                    \
+    X(uint8_t, levelmap, [MAP_WIDTH * MAP_HEIGHT])                                           \
+    /* Players. */                                                                           \
+    X(PlayerData, all_player_data, [4])                                                      \
+    X(uint8_t, level, [4]) /* each player's level number while not in play (wraps at 256) */ \
+    X(int, current_player, )                                                                 \
+    X(int, num_players, )                                                                    \
+    X(int, active_players, )                                                                 \
+    X(int, current_level, )                                                                  \
+    X(uint8_t, bonus, [4])       /* tens of points, three digits; bonus[3] is always 0 */    \
+    X(uint8_t, timer_ticks, [3]) /* hundreds first */                                        \
+    X(int, zero_bonus, )                                                                     \
+    X(int, bonus_hold, )                                                                     \
+    X(int, extra_life, )                                                                     \
+    X(int, eggs_left, )                                                                      \
+    X(int, is_dead, )                                                                        \
+    X(int, cheat, ) /* the level-skip request, set by the input layer */                     \
+    /* The farmer. */                                                                        \
+    X(int, player_x, )                                                                       \
+    X(int, player_y, )                                                                       \
+    X(int, player_tilex, )                                                                   \
+    X(int, player_tiley, )                                                                   \
+    X(int, player_partial_x, )                                                               \
+    X(int, player_partial_y, )                                                               \
+    X(int, move_x, )                                                                         \
+    X(int, move_y, )                                                                         \
+    X(int, player_mode, ) /* MODE_ */                                                        \
+    X(int, player_face, ) /* FACE_ */                                                        \
+    X(int, player_fall, )                                                                    \
+    X(int, player_slide, )                                                                   \
+    /* The lift shaft and its two platforms. */                                              \
+    X(int, have_lift, )                                                                      \
+    X(int, lift_x, )                                                                         \
+    X(int, lift_y, [2])                                                                      \
+    X(int, current_lift, )                                                                   \
+    /* The ducks. */                                                                         \
+    X(DuckState, duck, [5])                                                                  \
+    X(int, num_ducks, )                                                                      \
+    X(int, current_duck, )                                                                   \
+    X(int, duck_speed, )                                                                     \
+    X(int, duck_timer, )                                                                     \
+    X(uint32_t, rand_high, )                                                                 \
+    X(uint8_t, rand_low, )                                                                   \
+    /* The big duck. */                                                                      \
+    X(int, have_big_duck, ) /* nonzero once it is out of its cage */                         \
+    X(int, big_duck_x, )                                                                     \
+    X(int, big_duck_y, )                                                                     \
+    X(int, big_duck_dx, )                                                                    \
+    X(int, big_duck_dy, )                                                                    \
+    X(int, big_duck_dir, )   /* BIG_DUCK_ */                                                 \
+    X(int, big_duck_frame, ) /* wing position, 0 or 1 */                                     \
+    /* Input: the input layer owns `buttons`; the core only reads it. */                     \
+    X(uint8_t, buttons, )                                                                    \
+    /* Bits the core has acted on and that a latching input layer must release. */           \
     X(uint8_t, button_ack, )
 
 #define COOPWELL_DECLARE(type, name, dims) extern type name dims;
@@ -270,8 +270,7 @@ void DrawLastLife();
 // ---------------------------------------------------------------------------------------------
 // Levels.
 
-extern const uint8_t level1[], level2[], level3[], level4[], level5[], level6[], level7[],
-    level8[];
+extern const uint8_t level1[], level2[], level3[], level4[], level5[], level6[], level7[], level8[];
 extern const uint8_t *const levels[8];
 
 void LoadLevel();

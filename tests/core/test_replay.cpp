@@ -470,13 +470,13 @@ long RunGolden(const std::string &name) {
 
 TEST_F(ReplayTest, GoldenReplays) {
     const Golden golden[] = {
-        {"all eggs", 859, 0x4815c336818e7ec3ull},
-        {"egg then duck", 87, 0x33ad0f8133c0be8aull},
-        {"five lives", 3730, 0x446891b3b9fd9bcfull},
-        {"big duck", 272, 0x34a6747db7bef384ull},
-        {"out of time", 7196, 0xafcc7f7a085f9905ull},
-        {"random play", 200000, 0xf6156a3abf1d60a0ull},
-        {"random play, no skips", 50000, 0x164dc748e008f098ull},
+        {"all eggs", 859, 0xf94c6aed8e339e33ull},
+        {"egg then duck", 87, 0x1da74c3f8df0530aull},
+        {"five lives", 3730, 0x92de3a907b4374full},
+        {"big duck", 272, 0xc2e8fa2dbbb0c084ull},
+        {"out of time", 7196, 0xe71c136b686ef685ull},
+        {"random play", 200000, 0x6627b03148801b20ull},
+        {"random play, no skips", 50000, 0x87ec39a58e744f18ull},
     };
     for (const Golden &g : golden) {
         long frames = RunGolden(g.name);

@@ -88,24 +88,8 @@ void clear_hooks() {
 }
 
 void reset_core() {
-    std::memset(levelmap, 0, sizeof levelmap);
-    std::memset(all_player_data, 0, sizeof all_player_data);
-    std::memset(level, 0, sizeof level);
-    current_player = num_players = active_players = current_level = 0;
-    std::memset(bonus, 0, sizeof bonus);
-    std::memset(timer_ticks, 0, sizeof timer_ticks);
-    zero_bonus = bonus_hold = extra_life = eggs_left = is_dead = cheat = 0;
-    player_x = player_y = player_tilex = player_tiley = player_partial_x = player_partial_y = 0;
-    move_x = move_y = player_mode = player_face = player_fall = player_slide = 0;
-    have_lift = lift_x = current_lift = 0;
-    lift_y[0] = lift_y[1] = 0;
-    std::memset(duck, 0, sizeof duck);
-    num_ducks = current_duck = duck_speed = duck_timer = 0;
-    rand_high = 0;
-    rand_low = 0;
-    have_big_duck = big_duck_x = big_duck_y = big_duck_dx = big_duck_dy = 0;
-    big_duck_dir = big_duck_frame = 0;
-    buttons = button_ack = 0;
+    static const GameSnapshot zero{};
+    RestoreGameState(&zero);
     raster = nullptr;
 }
 
@@ -212,97 +196,20 @@ std::vector<uint8_t> random_script(uint64_t seed, long frames, bool skips) {
     return s;
 }
 
-namespace {
-
-// Visits every global of the game state in a fixed order with its name and value.
-template <typename F>
-void for_each_global(F &&f) {
-    for (int i = 0; i < MAP_WIDTH * MAP_HEIGHT; i++) f("levelmap", i, levelmap[i]);
-    for (int p = 0; p < 4; p++) {
-        const PlayerData &d = all_player_data[p];
-        for (int i = 0; i < 8; i++) f("score", p * 8 + i, d.score[i]);
-        for (int i = 0; i < 4; i++) f("saved_bonus", p * 4 + i, d.saved_bonus[i]);
-        for (int i = 0; i < 16; i++) f("egg_taken", p * 16 + i, d.egg_taken[i]);
-        for (int i = 0; i < 16; i++) f("grain_taken", p * 16 + i, d.grain_taken[i]);
-        f("lives", p, d.lives);
-        f("level", p, level[p]);
-    }
-    f("current_player", -1, current_player);
-    f("num_players", -1, num_players);
-    f("active_players", -1, active_players);
-    f("current_level", -1, current_level);
-    for (int i = 0; i < 4; i++) f("bonus", i, bonus[i]);
-    for (int i = 0; i < 3; i++) f("timer_ticks", i, timer_ticks[i]);
-    f("zero_bonus", -1, zero_bonus);
-    f("bonus_hold", -1, bonus_hold);
-    f("extra_life", -1, extra_life);
-    f("eggs_left", -1, eggs_left);
-    f("is_dead", -1, is_dead);
-    f("cheat", -1, cheat);
-    f("player_x", -1, player_x);
-    f("player_y", -1, player_y);
-    f("player_tilex", -1, player_tilex);
-    f("player_tiley", -1, player_tiley);
-    f("player_partial_x", -1, player_partial_x);
-    f("player_partial_y", -1, player_partial_y);
-    f("move_x", -1, move_x);
-    f("move_y", -1, move_y);
-    f("player_mode", -1, player_mode);
-    f("player_face", -1, player_face);
-    f("player_fall", -1, player_fall);
-    f("player_slide", -1, player_slide);
-    f("have_lift", -1, have_lift);
-    f("lift_x", -1, lift_x);
-    f("lift_y", 0, lift_y[0]);
-    f("lift_y", 1, lift_y[1]);
-    f("current_lift", -1, current_lift);
-    for (int i = 0; i < 5; i++) {
-        f("duck.x", i, duck[i].x);
-        f("duck.y", i, duck[i].y);
-        f("duck.tilex", i, duck[i].tilex);
-        f("duck.tiley", i, duck[i].tiley);
-        f("duck.mode", i, duck[i].mode);
-        f("duck.dir", i, duck[i].dir);
-    }
-    f("num_ducks", -1, num_ducks);
-    f("current_duck", -1, current_duck);
-    f("duck_speed", -1, duck_speed);
-    f("duck_timer", -1, duck_timer);
-    f("rand_high", -1, rand_high);
-    f("rand_low", -1, rand_low);
-    f("have_big_duck", -1, have_big_duck);
-    f("big_duck_x", -1, big_duck_x);
-    f("big_duck_y", -1, big_duck_y);
-    f("big_duck_dx", -1, big_duck_dx);
-    f("big_duck_dy", -1, big_duck_dy);
-    f("big_duck_dir", -1, big_duck_dir);
-    f("big_duck_frame", -1, big_duck_frame);
-    f("buttons", -1, buttons);
-    f("button_ack", -1, button_ack);
-}
-
-}  // namespace
-
 uint64_t state_digest() {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for_each_global([&h](const char *, int, auto value) {
-        // Every value as four little-endian bytes, whatever its type.
-        uint32_t v = static_cast<uint32_t>(value);
-        for (int b = 0; b < 4; b++) {
-            h ^= (v >> (8 * b)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    });
-    return h;
+    return StateDigest();
 }
 
 std::string state_text() {
     std::ostringstream out;
-    for_each_global([&out](const char *name, int index, auto value) {
-        out << name;
-        if (index >= 0) out << "[" << index << "]";
-        out << "=" << static_cast<long long>(value) << "\n";
-    });
+    VisitGameState(
+        [](void *c, const char *name, int index, int64_t value) {
+            std::ostringstream &o = *static_cast<std::ostringstream *>(c);
+            o << name;
+            if (index >= 0) o << "[" << index << "]";
+            o << "=" << value << "\n";
+        },
+        &out);
     return out.str();
 }
 

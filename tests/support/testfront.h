@@ -81,10 +81,7 @@ uint64_t replay(const std::vector<uint8_t> &script, long frames,
 // a frame with BTN_RESTART.
 std::vector<uint8_t> random_script(uint64_t seed, long frames, bool skips = true);
 
-// A 64-bit FNV-1a digest of every core global that the rules read or write: the map, the player
-// records, levels, counters, the farmer, the lifts, the ducks, the big duck, the random
-// generator and the input bytes. Each value is hashed as its own fixed-width integer, so the
-// digest does not depend on structure padding or on the build.
+// The core's StateDigest: every global of the game state list.
 uint64_t state_digest();
 // The same state as "name=value" lines, for a readable diff when two digests differ.
 std::string state_text();
