@@ -234,6 +234,13 @@ void start_recording(const char *path) {
     if (std::strlen(path) >= sizeof target_path - 16)
         unusable(std::string(path) + ": name too long");
     std::snprintf(target_path, sizeof target_path, "%s", path);
+    struct stat st {};
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr,
+                     "%s: cannot record to %s: it is a folder; the game goes on unrecorded\n",
+                     program_name, path);
+        return;
+    }
     if (!open_temp()) {
         // The game is played anyway; the player learns at once that it is not being recorded.
         std::fprintf(stderr, "%s: cannot record to %s: %s; the game goes on unrecorded\n",

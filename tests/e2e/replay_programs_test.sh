@@ -206,6 +206,13 @@ e2e_expect_eq "$E2E_STATUS" 0 "unwritable folder: exit status"
 grep -qxF "coopwell-sdl: cannot record to /nonexistent/folder/game.cwr: No such file or directory; the game goes on unrecorded" \
   "$t/err" || e2e_fail "unwritable folder: $(cat "$t/err")"
 
+# A folder of that name is reported at once too.
+curses_start folder --record "$t" 2\>"$t/folder.err"
+curses_keys folder Q
+e2e_expect_eq "$(curses_wait_exit folder)" 0 "recording to a folder: exit status"
+grep -qxF "coopwell-curses: cannot record to $t: it is a folder; the game goes on unrecorded" \
+  "$t/folder.err" || e2e_fail "recording to a folder: $(cat "$t/folder.err")"
+
 # A full disk (here a file size limit of nothing): the old file stays, the reason is given.
 echo "an older file" >"$t/full.cwr"
 # Standard error through a pipe, which the limit does not cover.
