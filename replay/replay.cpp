@@ -234,6 +234,7 @@ void start_recording(const char *path) {
     if (std::strlen(path) >= sizeof target_path - 16)
         unusable(std::string(path) + ": name too long");
     std::snprintf(target_path, sizeof target_path, "%s", path);
+    rules_fingerprint();  // worked out here, where it may be; the signal handlers only read it
     struct stat st {};
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
         std::fprintf(stderr,

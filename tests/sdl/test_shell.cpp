@@ -137,6 +137,8 @@ TEST(SdlShell, ReplayOptionsTakeTheirFile) {
         {{"--replay"}, "^coopwell: --replay needs a file name\n$"},
         {{"--record="}, "^coopwell: --record needs a file name\n$"},
         {{"--replay", "f.cwr", "--record", "x"}, "^coopwell: f.cwr: "},
+        {{"--record", "/nonexistent/a.cwr", "--replay", "b.cwr"},
+         "unrecorded\ncoopwell: only one of --record, --replay and --timedemo at a time\n$"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
