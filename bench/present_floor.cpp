@@ -57,7 +57,10 @@ int main(int argc, char **argv) {
             SDL_UpdateRect(screen, 0, 0, 0, 0);
         else
             SDL_UpdateRects(screen, MOVERS, rects);
+        // The game's pacing: absolute 30 ms deadlines, and more than six frames behind it goes
+        // on from now (back-to-back frames would let SDL merge presents and flatter the floor).
         due += 30000000;
+        if (now_ns() - due > 6 * 30000000LL) due = now_ns();
         long long wait = due - now_ns();
         if (wait > 0) {
             timespec ts{time_t(wait / 1000000000), long(wait % 1000000000)};
