@@ -253,7 +253,10 @@ for p in "${window_programs[@]}"; do
     status=0
     out=$(env -u DISPLAY "/usr/games/$p" -h 2>"$TMP/err") || status=$?
     [[ $status == 0 ]] || fail "$p -h: exit status $status"
-    [[ $out == "${usage[$p]}" ]] || fail "$p -h printed [$out], want [${usage[$p]}]"
+    # The usage line, then the recording options.
+    [[ $(head -1 <<<"$out") == "${usage[$p]}" ]] || fail "$p -h printed [$out], want [${usage[$p]}]"
+    [[ $out == *"--record FILE"*"--replay FILE"*"--timedemo FILE"* ]] ||
+        fail "$p -h does not list the recording options: [$out]"
     [[ ! -s $TMP/err ]] || fail "$p -h wrote to standard error: $(cat "$TMP/err")"
 done
 
