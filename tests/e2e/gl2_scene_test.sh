@@ -176,4 +176,4 @@ done
 unset MESA_GL_VERSION_OVERRIDE
 
 # The usage line, before anything is started.
-e2e_expect_eq "$(DISPLAY='' "$GL2" 3 -h)" "Usage: coopwell -123456789fs" "usage line"
+e2e_expect_eq "$(DISPLAY='' "$GL2" 3 -h | head -1)" "Usage: coopwell -123456789fs" "usage line"
