@@ -32,11 +32,22 @@ void init_sound() {
 void fill_audio(void * /*userdata*/, Uint8 *stream, int len) {
     // The synthesiser's mono samples go into the stereo stream byte for byte, two to a frame.
     const Uint8 *samples = reinterpret_cast<const Uint8 *>(next_buffer);
+    // Paused: silence, and the synthesiser stands still with the game, to go on where it was.
+    if (paused.load(std::memory_order_relaxed)) {
+        std::memset(stream, 0, len);
+        return;
+    }
+    // Muted: the synthesiser runs on as if heard; only what reaches the device is silence.
+    const bool silent = muted.load(std::memory_order_relaxed) != 0;
     while (len > 0) {
         if (bufferpos == 0) mix_buffer();
         int bytes = (MIX_SAMPLES - bufferpos) * 2;
         if (bytes > len) bytes = len;
-        std::memcpy(stream, samples + bufferpos * 2, bytes);
+        if (silent) {
+            std::memset(stream, 0, bytes);
+        } else {
+            std::memcpy(stream, samples + bufferpos * 2, bytes);
+        }
         stream += bytes;
         len -= bytes;
         bufferpos += bytes / 2;

@@ -11,6 +11,10 @@ int64_t next_time;
 SDL_Joystick *joystick;
 float rotate_x, rotate_y;
 int projection_mode;
+std::atomic<int> paused;
+std::atomic<int> muted;
+int fullscreen_requested;
+int repaint_requested;
 
 namespace {
 
@@ -28,12 +32,38 @@ constexpr int32_t END_OF_ROW = SDLK_ESCAPE;
 constexpr int DEAD_ZONE = 3200;  // axis values -3200..3200 give no direction
 constexpr float ROTATE_STEP = 0.2f;
 
+constexpr uint8_t INPUT_BITS = BTN_RIGHT | BTN_LEFT | BTN_DOWN | BTN_UP | BTN_JUMP;
+
+void go_on() {
+    paused = 0;
+}
+
 void handle_key(const SDL_KeyboardEvent &key) {
     bool pressed = key.state == SDL_PRESSED;
-    switch (key.keysym.sym) {
+    SDLKey sym = key.keysym.sym;
+    if (sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT))) {
+        if (pressed) fullscreen_requested = 1;
+        return;
+    }
+    switch (sym) {
         case SDLK_ESCAPE:
         case SDLK_q:
             quit();
+        case SDLK_p:
+            if (pressed) paused = !paused;
+            return;
+        case SDLK_m:
+            if (pressed) muted = !muted;
+            return;
+        default:
+            break;
+    }
+    // While paused the camera and the level skip wait too; 'o' still follows its key, so that a
+    // view held across the pause ends when the key comes up.
+    if (paused && (sym == SDLK_f || sym == SDLK_h || sym == SDLK_t || sym == SDLK_g ||
+                   sym == SDLK_i || sym == SDLK_l))
+        return;
+    switch (sym) {
         // The rotation keys act on the press and on the release alike.
         case SDLK_f:
             rotate_x += ROTATE_STEP;
@@ -67,14 +97,23 @@ void handle_key(const SDL_KeyboardEvent &key) {
     for (int row = 0; row < 5; row++) {
         uint8_t bit = uint8_t(1u << row);
         for (int k = 0; keys[row][k] != END_OF_ROW; k++) {
-            if (keys[row][k] != key.keysym.sym) continue;
+            if (keys[row][k] != sym) continue;
             if (pressed) {
                 buttons |= bit;
+                go_on();  // a game key ends a pause, and counts
             } else {
                 buttons &= uint8_t(~bit);
             }
         }
     }
+}
+
+void handle_focus(const SDL_ActiveEvent &active) {
+    if (active.gain || !(active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE))) return;
+    // The keys held now will report no release to this window: let go of them, and wait for
+    // the player to come back.
+    buttons &= uint8_t(~INPUT_BITS);
+    paused = 1;
 }
 
 void handle_axis(const SDL_JoyAxisEvent &axis) {
@@ -129,9 +168,17 @@ void handle_event(const SDL_Event *event) {
         // Any button of any joystick jumps; the last event, key or joystick, decides.
         case SDL_JOYBUTTONDOWN:
             buttons |= BTN_JUMP;
+            go_on();
             return;
         case SDL_JOYBUTTONUP:
             buttons &= uint8_t(~BTN_JUMP);
+            return;
+        case SDL_ACTIVEEVENT:
+            handle_focus(event->active);
+            return;
+        case SDL_VIDEOEXPOSE:
+        case SDL_VIDEORESIZE:
+            repaint_requested = 1;
             return;
         default:
             return;

@@ -125,13 +125,42 @@ void start_sdl() {
         die("SDL_Init: no display to open a window on\n");
 }
 
+int fitting_scale(int scale, int height, int screen_width, int screen_height) {
+    if (screen_width <= 0 || screen_height <= 0) return scale;
+    while (scale > 1 && (320 * scale > screen_width || height * scale > screen_height)) scale--;
+    return scale;
+}
+
+int window_scale(int scale, int height, int fullscreen) {
+    // Full screen has its own ways to fit the picture.
+    if (fullscreen) return scale;
+    // Before the first SDL_SetVideoMode the video information holds the desktop's size.
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    if (!info) return scale;
+    int fit = fitting_scale(scale, height, info->current_w, info->current_h);
+    if (fit != scale)
+        std::fprintf(stderr,
+                     "coopwell: a window of scale %d (%dx%d) is larger than the %dx%d screen; "
+                     "using scale %d (%dx%d)\n",
+                     scale, 320 * scale, height * scale, info->current_w, info->current_h, fit,
+                     320 * fit, height * fit);
+    return fit;
+}
+
 SDL_Surface *open_window(int width, int height, int depth, Uint32 flags) {
     SDL_Surface *surface = SDL_SetVideoMode(width, height, depth, flags);
-    if (!surface) {
-        SDL_Quit();
-        std::fputs("SDL_SetVideoMode failed\n", stderr);
-        return nullptr;
-    }
+    // No window, or no OpenGL on this display: nothing to play on, and a failure to say so.
+    if (!surface) die("SDL_SetVideoMode: %s\n", SDL_GetError());
     SDL_WM_SetCaption("coopwell", "coopwell");
     return surface;
+}
+
+void toggle_fullscreen() {
+    SDL_Surface *surface = SDL_GetVideoSurface();
+    if (!surface) return;
+    // SDL keeps the surface, the OpenGL context and the picture's size; in full screen it shows
+    // the picture as large as the screen allows with its own shape, bordered in black.
+    if (!SDL_WM_ToggleFullScreen(surface))
+        std::fprintf(stderr, "coopwell: cannot switch to or from full screen here: %s\n",
+                     SDL_GetError());
 }

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 
 // ---- shell --------------------------------------------------------------------------------
@@ -28,9 +29,19 @@ void sleep_until(int64_t deadline);
 // the game running unseen: unless a driver was asked for by name, that counts as a failure too.
 void start_sdl();
 
+// The largest scale, at most `scale`, whose window (320 x `height` pixels times the scale) fits
+// a screen of screen_width x screen_height; 1 when none does, and `scale` itself when the screen's
+// size is unknown (0).
+int fitting_scale(int scale, int height, int screen_width, int screen_height);
+
+// The scale to open the window with: `scale`, or when the window (320 x `height` pixels times
+// it) is larger than the screen, the largest that fits, which is said on stderr. Full screen
+// keeps `scale`. Call between start_sdl and open_window.
+int window_scale(int scale, int height, int fullscreen);
+
 // Opens the window (SDL_SetVideoMode with the program's size, depth and flags) and titles it.
-// When it cannot be opened: SDL shut down, "SDL_SetVideoMode failed" on stderr, and null, upon
-// which SDL_main returns 0.
+// A window that cannot be opened ends the program: "Error: SDL_SetVideoMode: " and SDL's
+// reason, status 1.
 SDL_Surface *open_window(int width, int height, int depth, Uint32 flags);
 
 // The options common to all three programs: a digit 1..9 sets *scale, "f" sets *fullscreen,
@@ -81,6 +92,28 @@ void handle_event(const SDL_Event *event);
 // Waits for the next event, up to `deadline` on frame_clock() (NO_DEADLINE: for ever). Returns 1
 // with the event in *event, or 0 when the deadline came first. A quit signal ends the process.
 int wait_event_until(SDL_Event *event, int64_t deadline);
+
+// ---- pause, mute and full screen --------------------------------------------------------------
+// The player's comforts, which change no rule of the game. handle_event sets them; PollKeys acts.
+//
+// 1 while the game is paused: by `p`, or when the window loses the keyboard focus. Nothing runs
+// then, not even a frame (PollKeys does not return), and the sound is silent with the
+// synthesiser held where it stopped. `p`, a press of a game key (which also takes effect) or
+// a joystick button goes on. Read by the audio thread too.
+extern std::atomic<int> paused;
+// 1 while the sound is muted (`m`): the synthesiser runs on as ever, only its output is replaced
+// by silence, so the sound is where it would be when it comes back. Read by the audio thread.
+extern std::atomic<int> muted;
+// Set by F11 or Alt+Enter: the window is to switch between a window and full screen.
+extern int fullscreen_requested;
+// Set when the window's picture must be shown again in full (exposed, or switched).
+extern int repaint_requested;
+// Switches the open window between a window and full screen (SDL_WM_ToggleFullScreen). A
+// system that cannot is told on stderr and the window stays as it is.
+void toggle_fullscreen();
+// The front-end's part, in each program's own source: shows the picture of the last frame
+// again, in full: dimmed, with the PAUSED banner, when `paused_picture` is 1.
+void RepaintWindow(int paused_picture);
 
 // ---- audio output -----------------------------------------------------------------------------
 // Frames per device callback: 512 frames are 11.6 ms at 44100 a second (two of the

@@ -21,6 +21,8 @@ extern const Sprite SPRITE_DUCK_UP, SPRITE_DUCK_UP2;
 extern const Sprite SPRITE_DUCK_EAT_R, SPRITE_DUCK_EAT_R2, SPRITE_DUCK_EAT_L, SPRITE_DUCK_EAT_L2;
 extern const Sprite SPRITE_SCORE, SPRITE_BLANK, SPRITE_PLAYER, SPRITE_LEVEL, SPRITE_BONUS,
     SPRITE_TIME, SPRITE_HAT;
+// The label of the banner the SDL programs show while the game is paused.
+extern const Sprite SPRITE_PAUSED;
 
 extern const Sprite sprite_digit[10];
 
@@ -34,3 +36,16 @@ extern const Sprite *const sprite_player_up[4];
 // The farmer's picture for the current state of the core: the table by player_face, indexed by
 // PlayerStep() (shared by both 2D front-ends; defined in frames.cpp, not in the data).
 const Sprite *PlayerSprite();
+
+// The banner over the picture while the game is paused: SPRITE_PAUSED at twice its size on a
+// black box with a margin of two units, in the middle of the map. Playfield units, y upward;
+// (BANNER_X, BANNER_Y) is the box's top-left corner.
+constexpr int BANNER_X = 53;
+constexpr int BANNER_Y = 111;
+constexpr int BANNER_WIDTH = 54;
+constexpr int BANNER_HEIGHT = 22;
+// Receives one rectangle of the banner: top-left corner, size, and ink (0 black, 1 the label).
+using BannerFill = void (*)(int x, int y, int width, int height, int ink);
+// Hands over the banner as rectangles in drawing order: the box, then each inked pixel of the
+// label as a 2 x 2 square. Later rectangles cover earlier ones.
+void PausedBanner(BannerFill fill);

@@ -85,14 +85,50 @@ void RenderBackground() {
     BuildBackground();
 }
 
-void RenderFrame() {
+static void DrawFrame() {
     glClear(GL_COLOR_BUFFER_BIT);
     RenderScene();
     // The players' digits and hats come first, then everything else that changes in play;
     // later quads are drawn over earlier ones.
     EmitFrameSprites(RenderSprite);
+}
+
+static void Present() {
     SDL_GL_SwapBuffers();
     if (glGetError() != GL_NO_ERROR) die("Error rendering frame\n");
+}
+
+void RenderFrame() {
+    DrawFrame();
+    Present();
+}
+
+static void FillBanner(int x, int y, int width, int height, int ink) {
+    const float c = ink ? 1.0f : 0.0f;
+    glColor4f(c, c, c, 1.0f);
+    glVertex2f(x, y);
+    glVertex2f(x, y - height);
+    glVertex2f(x + width, y - height);
+    glVertex2f(x + width, y);
+}
+
+void RepaintWindow(int paused_picture) {
+    DrawFrame();
+    if (paused_picture) {
+        // The picture dimmed under a half-dark veil, and the banner over it, untextured.
+        glDisable(GL_TEXTURE_2D);
+        glBegin(GL_QUADS);
+        glColor4f(0, 0, 0, 0.6f);
+        glVertex2f(0, 0);
+        glVertex2f(160, 0);
+        glVertex2f(160, 240);
+        glVertex2f(0, 240);
+        PausedBanner(FillBanner);
+        glEnd();
+        glColor4f(1, 1, 1, 1);
+        glEnable(GL_TEXTURE_2D);
+    }
+    Present();
 }
 
 // ---- program entry ----------------------------------------------------------------------------
@@ -124,9 +160,9 @@ int SDL_main(int argc, char **argv) {
     start_sdl();
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    scale = window_scale(scale, 240, fullscreen);
     sdlscreen =
         open_window(320 * scale, 240 * scale, 32, SDL_OPENGL | (fullscreen ? SDL_FULLSCREEN : 0));
-    if (!sdlscreen) return 0;
     SDL_ShowCursor(SDL_DISABLE);
 
     init_sound();

@@ -21,6 +21,11 @@ SDL_Surface *sdlscreen;
 // ---------------------------------------------------------------------------------------------
 // The program.
 
+void RepaintWindow(int paused_picture) {
+    // The next frame, which runs at once after a pause, draws everything anyway.
+    if (paused_picture) RenderFrame();
+}
+
 static void parse_args(int argc, char **argv) {
     parse_common_args(argc, argv, &scale, &fullscreen, 's', &shaders,
                       "Usage: coopwell -123456789fs");
@@ -33,9 +38,9 @@ int SDL_main(int argc, char **argv) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // Ask for a depth buffer explicitly: not every driver gives one by default.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    scale = window_scale(scale, 240, fullscreen);
     sdlscreen =
         open_window(320 * scale, 240 * scale, 32, SDL_OPENGL | (fullscreen ? SDL_FULLSCREEN : 0));
-    if (!sdlscreen) return 0;
     SDL_ShowCursor(SDL_DISABLE);
     init_sound();
     init_input();

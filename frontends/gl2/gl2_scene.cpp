@@ -14,6 +14,7 @@
 #include "model.h"
 #include "pose.h"
 #include "sdl_layer.h"
+#include "sprites.h"
 
 // The shaders are given as two strings each: the version line and the code. The code is GLSL
 // 1.10 that is also GLSL ES 1.00, so a WebGL build can give its own first line ("#version 100"
@@ -334,17 +335,66 @@ static void RenderSprite(const Model *model, int x, int y, int facing) {
     }
 }
 
+#if FIXED_FUNCTION
+static void FillBanner(int x, int y, int width, int height, int ink) {
+    // Playfield units to the window's -1..1, 160 x 240 units across it.
+    const float left = x / 80.0f - 1, right = (x + width) / 80.0f - 1;
+    const float top = y / 120.0f - 1, bottom = (y - height) / 120.0f - 1;
+    const float c = ink ? 1.0f : 0.0f;
+    glColor4f(c, c, c, 1.0f);
+    glVertex2f(left, top);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+}
+
+#endif
+
+// Over the drawn scene: a half-dark veil and the PAUSED banner, flat, through the fixed-function
+// pipeline with identity transforms. The browser's page has no such pipeline, and no pause of
+// this kind: it draws none.
+static void DrawPausedOverlay() {
+#if FIXED_FUNCTION
+    if (shaders) glUseProgram(0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_QUADS);
+    glColor4f(0, 0, 0, 0.6f);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    PausedBanner(FillBanner);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+#endif
+}
+
 void RenderFrame() {
-    // The camera advances on every frame, drawn or not.
-    if (projection_mode == 0) {
-        rotate_x = 0;
-        rotate_y = 0;
-    } else if (projection_mode == 1) {
-        rotate_x -= 0.05f;
-        rotate_y += 0.005f;
+    // The camera advances on every frame, drawn or not; a picture shown again while the game is
+    // paused (RepaintWindow) leaves it where it is.
+    if (!paused) {
+        if (projection_mode == 0) {
+            rotate_x = 0;
+            rotate_y = 0;
+        } else if (projection_mode == 1) {
+            rotate_x -= 0.05f;
+            rotate_y += 0.005f;
+        }
     }
     // A late frame costs no drawing, which lets a slow machine keep the game's pace.
-    if (skip_frame) return;
+    if (skip_frame && !paused) return;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     m_project(projection, 160, 120);
@@ -394,6 +444,7 @@ void RenderFrame() {
         for (int i = 0; i < 2; i++) RenderSprite(&model_lift, lift_x + 8, lift_y[i] + 4, 0);
     }
 
+    if (paused) DrawPausedOverlay();
     SDL_GL_SwapBuffers();
     if (glGetError() != GL_NO_ERROR) die("Error rendering frame\n");
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "coopwell.h"
 #include "raster.h"
@@ -53,15 +54,53 @@ void RenderFrame() {
     if (shown) SDL_UpdateRects(sdlscreen, shown, update);
 }
 
-static void set_palette() {
-    SDL_Color colours[16];
+// The whole picture to the window: after a pause, or when the window lost it.
+static void show_picture() {
+    if (SDL_LockSurface(sdlscreen) < 0) die("SDL_LockScreen: %s\n", SDL_GetError());
+    copy_picture(static_cast<uint8_t *>(sdlscreen->pixels), sdlscreen->pitch, surface_scale,
+                 aspect_hack);
+    SDL_UnlockSurface(sdlscreen);
+    SDL_UpdateRect(sdlscreen, 0, 0, 0, 0);
+}
+
+// The banner's letters: a colour of their own past the game's sixteen, so that dimming the
+// game's colours leaves the banner bright.
+constexpr uint8_t BANNER_INK = 16;
+
+// The game's sixteen colours, at full strength or dimmed for the pause, and the banner's white.
+static void set_palette(int dimmed) {
+    SDL_Color colours[17];
     for (int i = 0; i < 16; i++) {
-        colours[i].r = raster_palette[i][0];
-        colours[i].g = raster_palette[i][1];
-        colours[i].b = raster_palette[i][2];
+        colours[i].r = uint8_t(dimmed ? raster_palette[i][0] * 2 / 5 : raster_palette[i][0]);
+        colours[i].g = uint8_t(dimmed ? raster_palette[i][1] * 2 / 5 : raster_palette[i][1]);
+        colours[i].b = uint8_t(dimmed ? raster_palette[i][2] * 2 / 5 : raster_palette[i][2]);
         colours[i].unused = 0;
     }
-    SDL_SetPalette(sdlscreen, SDL_LOGPAL | SDL_PHYSPAL, colours, 0, 16);
+    colours[BANNER_INK] = SDL_Color{255, 255, 255, 0};
+    SDL_SetPalette(sdlscreen, SDL_LOGPAL | SDL_PHYSPAL, colours, 0, 17);
+}
+
+static void fill_banner(int x, int y, int width, int height, int ink) {
+    for (int row = 255 - y; row < 255 - y + height; row++)
+        for (int col = x; col < x + width; col++) pixels[row][col] = ink ? BANNER_INK : 0;
+}
+
+void RepaintWindow(int paused_picture) {
+    set_palette(paused_picture);
+    if (!paused_picture) {
+        show_picture();
+        return;
+    }
+    // The banner goes into the picture for this one copy only: the core's drawing toggles what
+    // is in the picture, so what lies under the banner is put back right after.
+    static uint8_t under[BANNER_HEIGHT][BANNER_WIDTH];
+    const int top = 255 - BANNER_Y;
+    for (int r = 0; r < BANNER_HEIGHT; r++)
+        std::memcpy(under[r], &pixels[top + r][BANNER_X], BANNER_WIDTH);
+    PausedBanner(fill_banner);
+    show_picture();
+    for (int r = 0; r < BANNER_HEIGHT; r++)
+        std::memcpy(&pixels[top + r][BANNER_X], under[r], BANNER_WIDTH);
 }
 
 // SDL 1.2 as a layer over SDL 2 (sdl12-compat, version 1.2.50 on) shows the surface through a
@@ -83,14 +122,15 @@ static void choose_surface_scale() {
 // Entered from the SDL layer's entry shim (main), with the program's arguments.
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
-    choose_surface_scale();
     start_sdl();
 
     int height = aspect_hack ? 240 : 256;
+    scale = window_scale(scale, height, fullscreen);
+    // SDL reads the enlargement it is asked for when the window opens.
+    choose_surface_scale();
     sdlscreen = open_window(320 * surface_scale, height * surface_scale, 8,
                             fullscreen ? SDL_FULLSCREEN : 0);
-    if (!sdlscreen) return 0;
-    set_palette();
+    set_palette(0);
     SDL_ShowCursor(SDL_DISABLE);
 
     init_sound();

@@ -97,16 +97,18 @@ void web_press(int bits, int down) {
 }
 
 // The SDL layer's event handling, less what makes no sense in a page: q and Esc quit the
-// desktop programs, but a page is closed by its browser, so here they do nothing.
+// desktop programs, but a page is closed by its browser, so here they do nothing. The desktop's
+// pause (p, a lost focus) holds inside its PollKeys, which a page cannot do, and its mute (m)
+// would be a second one beside the page's: the page leaves them to its own controls.
 void PollKeys() {
     // The 3D scene draws only while it is shown; hidden, its frame only turns the camera.
     skip_frame = !view_3d;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) continue;
+        if (event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT) continue;
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
             SDLKey sym = event.key.keysym.sym;
-            if (sym == SDLK_ESCAPE || sym == SDLK_q) continue;
+            if (sym == SDLK_ESCAPE || sym == SDLK_q || sym == SDLK_p || sym == SDLK_m) continue;
             if (event.type == SDL_KEYDOWN) web_start_audio();
         }
         handle_event(&event);

@@ -103,15 +103,17 @@ shot() { "$(e2e_tool shot)" "$@"; }
 # e2e_track PID: stop PID at exit too.
 e2e_track() { _e2e_pids+=("$1"); }
 
-# e2e_start_xvfb [SCREEN]: starts a private Xvfb (default screen 1024x768x24) on a display
+# e2e_start_xvfb [SCREEN [XVFB-OPTION...]]: starts a private Xvfb (default screen 1024x768x24,
+# and the options given, such as "-extension GLX" for a display without OpenGL) on a display
 # number it picks itself, waits until it accepts clients and exports DISPLAY. Its pid is
 # $E2E_XVFB_PID.
 e2e_start_xvfb() {
   e2e_need Xvfb
   local screen=${1:-1024x768x24} fifo="$E2E_TMP/displayfd" n
+  (($# > 0)) && shift
   rm -f "$fifo"
   mkfifo "$fifo" || e2e_fail "cannot make $fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" \
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$fifo" \
     >"$E2E_TMP/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   e2e_track "$E2E_XVFB_PID"

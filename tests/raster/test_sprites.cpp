@@ -66,6 +66,7 @@ const std::vector<Named> &AllSprites() {
             {"SPRITE_BONUS", &SPRITE_BONUS, 48, 9},
             {"SPRITE_TIME", &SPRITE_TIME, 40, 9},
             {"SPRITE_HAT", &SPRITE_HAT, 8, 3},
+            {"SPRITE_PAUSED", &SPRITE_PAUSED, 32, 9},
         };
         static const std::string digit_names[10] = {
             "sprite_digit[0]", "sprite_digit[1]", "sprite_digit[2]", "sprite_digit[3]",
@@ -221,8 +222,8 @@ TEST(SpriteSet, ClosedCageLeavesTheCagedBigDuckWhole) {
 }
 
 TEST(ScoreLine, LabelsAreInverseVideoBoxes) {
-    for (const Sprite *s :
-         {&SPRITE_SCORE, &SPRITE_PLAYER, &SPRITE_LEVEL, &SPRITE_BONUS, &SPRITE_TIME}) {
+    for (const Sprite *s : {&SPRITE_SCORE, &SPRITE_PLAYER, &SPRITE_LEVEL, &SPRITE_BONUS,
+                            &SPRITE_TIME, &SPRITE_PAUSED}) {
         SCOPED_TRACE(s->width);
         for (int y = 0; y < 9; ++y) {
             EXPECT_TRUE(RowHasInk(*s, y)) << "row " << y;
@@ -272,3 +273,35 @@ TEST(ScoreLine, HatsFitFourUnitsApart) {
 }
 
 }  // namespace
+
+TEST(PauseBanner, TheLabelTwiceItsSizeOnABlackBoxInTheMap) {
+    // Painted into a grid of playfield units, as a front-end would.
+    static int grid[256][160];
+    for (auto &row : grid)
+        for (int &cell : row) cell = -1;
+    static bool outside;
+    outside = false;
+    PausedBanner([](int x, int y, int w, int h, int ink) {
+        for (int yy = y; yy > y - h; --yy)
+            for (int xx = x; xx < x + w; ++xx) {
+                if (xx < BANNER_X || xx >= BANNER_X + BANNER_WIDTH || yy > BANNER_Y ||
+                    yy <= BANNER_Y - BANNER_HEIGHT)
+                    outside = true;
+                else
+                    grid[yy][xx] = ink;
+            }
+    });
+    EXPECT_FALSE(outside) << "a rectangle reaches out of the box";
+    // Inside the map and centred across it.
+    EXPECT_EQ(2 * BANNER_X + BANNER_WIDTH, 160);
+    EXPECT_LE(BANNER_Y, 199);
+    EXPECT_GE(BANNER_Y - BANNER_HEIGHT + 1, 0);
+    for (int y = BANNER_Y; y > BANNER_Y - BANNER_HEIGHT; --y)
+        for (int x = BANNER_X; x < BANNER_X + BANNER_WIDTH; ++x) {
+            // Label pixel (c, r) covers units (BANNER_X + 2 + 2c .. +1, BANNER_Y - 2 - 2r .. -1).
+            int c = (x - BANNER_X - 2) / 2, r = (BANNER_Y - 2 - y) / 2;
+            bool in_label = x >= BANNER_X + 2 && y <= BANNER_Y - 2 && c < 32 && r < 9;
+            int want = in_label && Ink(SPRITE_PAUSED, c, r) ? 1 : 0;
+            ASSERT_EQ(grid[y][x], want) << "unit (" << x << "," << y << ")";
+        }
+}

@@ -24,6 +24,8 @@ protected:
         next_time = 0;
         rotate_x = rotate_y = 0;
         projection_mode = 0;
+        paused = 0;
+        muted = 0;
     }
     static void send(SDL_Event e) { handle_event(&e); }
     static void press(int sym) { send(key_event(sym, true)); }
@@ -44,7 +46,7 @@ const Binding bindings[] = {
 };
 
 // Keys with an action of their own, never looked up in the table.
-const std::set<int> special_keys = {27, 'q', 'f', 'h', 't', 'g', 'o', 'i', 'l'};
+const std::set<int> special_keys = {27, 'q', 'f', 'h', 't', 'g', 'o', 'i', 'l', 'p', 'm', SDLK_F11};
 
 uint8_t bit_of(int sym) {
     uint8_t bits = 0;
@@ -256,9 +258,10 @@ TEST_F(SdlInput, OtherEventsAreIgnored) {
     mouse_down.button.state = SDL_PRESSED;
     SDL_Event mouse_up = typed_event(SDL_MOUSEBUTTONUP);
     mouse_up.button.button = SDL_BUTTON_LEFT;
+    // The pointer leaving the window; losing the keyboard pauses (test_comforts.cpp).
     SDL_Event focus = typed_event(SDL_ACTIVEEVENT);
     focus.active.gain = 0;
-    focus.active.state = SDL_APPINPUTFOCUS;
+    focus.active.state = SDL_APPMOUSEFOCUS;
     SDL_Event hat = typed_event(SDL_JOYHATMOTION);
     hat.jhat.value = SDL_HAT_LEFT;
     const SDL_Event ignored[] = {
@@ -266,8 +269,6 @@ TEST_F(SdlInput, OtherEventsAreIgnored) {
         mouse_down,
         mouse_up,
         focus,
-        typed_event(SDL_VIDEOEXPOSE),
-        typed_event(SDL_VIDEORESIZE),
         typed_event(SDL_SYSWMEVENT),
         typed_event(SDL_JOYBALLMOTION),
         hat,

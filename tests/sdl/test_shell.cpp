@@ -180,4 +180,21 @@ TEST(SdlShell, DieShutsSdlDown) {
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(1), "^Error: shutting down\nreleased\n$");
 }
 
+TEST(SdlShell, AWindowTooLargeForTheScreenTakesTheLargestScaleThatFits) {
+    const struct {
+        int scale, height, screen_width, screen_height, want;
+    } cases[] = {
+        {2, 240, 1024, 768, 2},  {3, 240, 1024, 768, 3},  {4, 240, 1024, 768, 3},
+        {9, 240, 640, 480, 2},   {9, 256, 640, 480, 1},   {2, 256, 640, 512, 2},
+        {2, 256, 640, 511, 1},   {9, 240, 2880, 2160, 9}, {9, 240, 2879, 2160, 8},
+        {5, 240, 1920, 1080, 4}, {3, 240, 200, 100, 1},   {9, 240, 0, 0, 9},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + " x " + std::to_string(c.height) +
+                     " on " + std::to_string(c.screen_width) + "x" +
+                     std::to_string(c.screen_height));
+        EXPECT_EQ(fitting_scale(c.scale, c.height, c.screen_width, c.screen_height), c.want);
+    }
+}
+
 }  // namespace
