@@ -75,6 +75,12 @@ static void stop_threads_at_exit() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_JOYSTICK);
 }
 
+// What -h shows after the program's own lines: the keys of all three programs.
+static const char KEYS_HELP[] =
+    "Keys: . , or Right Left walk    a z or Up Down climb    Space Home End PgUp PgDn jump\n"
+    "      p pause and go on (any game key goes on too)    m mute\n"
+    "      F11 or Alt+Enter full screen and back    l next level    q or Esc quit\n";
+
 void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage) {
     const char *program = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
@@ -95,7 +101,7 @@ void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
         } else if (option == 'f') {
             *fullscreen = 1;
         } else if (option == 'h') {
-            std::printf("%s\n%s%s", usage, REPLAY_USAGE, REPLAY_USAGE_TIMEDEMO);
+            std::printf("%s\n%s%s%s", usage, REPLAY_USAGE, REPLAY_USAGE_TIMEDEMO, KEYS_HELP);
             std::exit(0);
         } else if (extra != 0 && option == extra) {
             *extra_flag = 0;

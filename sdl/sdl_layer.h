@@ -45,8 +45,9 @@ int window_scale(int scale, int height, int fullscreen);
 SDL_Surface *open_window(int width, int height, int depth, Uint32 flags);
 
 // The options common to all three programs: a digit 1..9 sets *scale, "f" sets *fullscreen,
-// `extra` (0 for none) clears *extra_flag, "h" prints `usage` and the replay options' lines and
-// exits 0. --record, --replay and --timedemo with their file go to replay_option.
+// `extra` (0 for none) clears *extra_flag, "h" prints `usage` (its first line the usage line),
+// the replay options' lines and the keys all three share, and exits 0. --record, --replay and
+// --timedemo with their file go to replay_option.
 void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage);
 

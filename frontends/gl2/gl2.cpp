@@ -27,8 +27,12 @@ void RepaintWindow(int paused_picture) {
 }
 
 static void parse_args(int argc, char **argv) {
-    parse_common_args(argc, argv, &scale, &fullscreen, 's', &shaders,
-                      "Usage: coopwell -123456789fs");
+    parse_common_args(
+        argc, argv, &scale, &fullscreen, 's', &shaders,
+        "Usage: coopwell -123456789fs\n"
+        "Options: 1 to 9 window scale (320x240 times it, 2 by default), f full screen,\n"
+        "         s without shaders (fixed-function OpenGL), h this help\n"
+        "Camera: hold o for a spinning view, i a turned view and back, f h turn it, t g tilt it");
 }
 
 int SDL_main(int argc, char **argv) {

@@ -23,8 +23,11 @@ static SDL_Surface *sdlscreen;
 static int surface_scale = 1;
 
 static void parse_args(int argc, char **argv) {
-    parse_common_args(argc, argv, &scale, &fullscreen, 'a', &aspect_hack,
-                      "Usage: coopwell -123456789fa");
+    parse_common_args(
+        argc, argv, &scale, &fullscreen, 'a', &aspect_hack,
+        "Usage: coopwell -123456789fa\n"
+        "Options: 1 to 9 window scale (320x240 times it, 2 by default), f full screen,\n"
+        "         a all 256 rows of the picture, h this help");
 }
 
 void RenderBackground() {

@@ -15,10 +15,9 @@ for args in "${usage_cases[@]}"; do
     env -u DISPLAY SDL_AUDIODRIVER=dummy "$gl" $args >"$E2E_TMP/out" 2>"$E2E_TMP/err" || rc=$?
     e2e_expect_eq "$rc" 0 "exit status of '$args'"
     e2e_expect_eq "$(head -1 "$E2E_TMP/out")" "Usage: coopwell -123456789f" "output of '$args'"
-    # The usage line and the three replay options, each line ended by one newline.
-    e2e_expect_eq "$(wc -l <"$E2E_TMP/out")" 4 "'$args': lines of output"
     e2e_expect_eq "$(grep -c -e '^  --record FILE ' -e '^  --replay FILE ' -e '^  --timedemo FILE ' \
       "$E2E_TMP/out")" 3 "'$args': the replay options"
+    grep -q "F11 or Alt+Enter full screen" "$E2E_TMP/out" || e2e_fail "'$args': no keys after it"
     e2e_expect_eq "$(cat "$E2E_TMP/err")" "" "'$args': error output"
 done
 e2e_note "usage line: ok"

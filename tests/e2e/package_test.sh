@@ -257,6 +257,7 @@ for p in "${window_programs[@]}"; do
     [[ $(head -1 <<<"$out") == "${usage[$p]}" ]] || fail "$p -h printed [$out], want [${usage[$p]}]"
     [[ $out == *"--record FILE"*"--replay FILE"*"--timedemo FILE"* ]] ||
         fail "$p -h does not list the recording options: [$out]"
+    [[ $out == *"p pause"*"F11 or Alt+Enter"* ]] || fail "$p -h does not list the keys: [$out]"
     [[ ! -s $TMP/err ]] || fail "$p -h wrote to standard error: $(cat "$TMP/err")"
 done
 

@@ -15,7 +15,8 @@ for args in "-h" "h" "-9 -h" "-a -f -h -3"; do
   out=$(env -u DISPLAY "$game" $args 2>"$E2E_TMP/err")
   status=$?
   e2e_expect_eq "$status" 0 "exit status of: coopwell-sdl $args"
-  e2e_expect_eq "$(head -1 <<<"$out")" "Usage: coopwell -123456789fa" "output of: coopwell-sdl $args"
+  e2e_expect_eq "$(head -1 <<<"$out")" "Usage: coopwell -123456789fa" "usage line of: coopwell-sdl $args"
+  [[ "$out" == *"p pause"*"m mute"*"F11 or Alt+Enter"* ]] || e2e_fail "coopwell-sdl $args: no keys"
   e2e_expect_eq "$(cat "$E2E_TMP/err")" "" "error output of: coopwell-sdl $args"
 done
 

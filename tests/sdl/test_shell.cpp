@@ -105,7 +105,7 @@ TEST(SdlShell, CommonOptions) {
     }
 }
 
-TEST(SdlShell, HelpPrintsTheUsageLineAndExits) {
+TEST(SdlShell, HelpPrintsTheUsageLineAndTheKeysAndExits) {
     const std::initializer_list<const char *> help_lines[] = {
         {"-h"}, {"h"}, {"-9", "-h"}, {"-h", "-3"}, {"-help"}, {"-3", "f", "-a", "-s", "-h"},
     };
@@ -118,9 +118,11 @@ TEST(SdlShell, HelpPrintsTheUsageLineAndExits) {
                 parse(p, CommandLine(args));
                 report("returned");
             };
-            EXPECT_EXIT(
-                child(), ::testing::ExitedWithCode(0),
-                std::string("^") + p.usage + "\n" + REPLAY_USAGE + REPLAY_USAGE_TIMEDEMO + "$");
+            // The usage line, the replay options, then the keys: pause, mute and full screen
+            // among them.
+            EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
+                        std::string("^") + p.usage + "\n" + REPLAY_USAGE + REPLAY_USAGE_TIMEDEMO +
+                            "Keys: .*p pause.*m mute.*F11 or Alt\\+Enter full screen.*\n$");
         }
     }
 }
