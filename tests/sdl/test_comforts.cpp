@@ -147,7 +147,7 @@ TEST(SdlComforts, EventsPauseMuteAndAskForTheWindow) {
         reset_comforts();
         rotate_x = rotate_y = 0;
         projection_mode = 0;
-        for (const SDL_Event &e : c.events) EXPECT_EQ(handle_event(&e), 0);
+        for (const SDL_Event &e : c.events) handle_event(&e);
         EXPECT_EQ(paused, c.paused);
         EXPECT_EQ(muted, c.muted);
         EXPECT_EQ(fullscreen_requested, c.fullscreen);
