@@ -116,7 +116,8 @@ static void choose_surface_scale() {
     const SDL_version *v = SDL_Linked_Version();
     bool compat = v->major == 1 && v->minor == 2 && v->patch >= 50;
     surface_scale = compat ? 1 : scale;
-    if (!compat || scale == 1) return;
+    if (!compat) return;
+    // Scale 1 too: it may follow an earlier choice when the window had to shrink to fit.
     char factor[2] = {char('0' + scale), 0};
     setenv("SDL12COMPAT_WINDOW_SCALING", factor, 1);
     setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
@@ -125,11 +126,12 @@ static void choose_surface_scale() {
 // Entered from the SDL layer's entry shim (main), with the program's arguments.
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
+    // SDL takes its scaling method when it starts, and the enlargement when the window opens.
+    choose_surface_scale();
     start_sdl();
 
     int height = aspect_hack ? 240 : 256;
     scale = window_scale(scale, height, fullscreen);
-    // SDL reads the enlargement it is asked for when the window opens.
     choose_surface_scale();
     sdlscreen = open_window(320 * surface_scale, height * surface_scale, 8,
                             fullscreen ? SDL_FULLSCREEN : 0);

@@ -55,7 +55,7 @@ check_size 640x512 -a
 check_size 960x720 3
 check_size 960x720 -3f          # one option per argument: only the 3 counts
 check_size 320x240 -1
-check_size 2880x2304 -9 a
+check_size 960x768 -9 a        # 2880x2304 is larger than the screen: the largest scale that fits
 check_size 640x480 -0 -x -- ""  # none of these is an option
 
 # ---- All 256 rows ----------------------------------------------------------------------------
