@@ -320,6 +320,8 @@ extern int16_t next_buffer[MIX_SAMPLES];
 void sound_start(int n, int channel);
 // Audio thread: renders the next 512 samples into next_buffer. Lock-free, allocation-free.
 void mix_buffer();
+// For tests only: the mixer back to its state at program start, with no start pending.
+void synth_reset();
 int get_noise();
 
 // The mixer's per-channel state, owned by the audio thread; exposed for tests only.

@@ -3,8 +3,6 @@
 // itself simply does not pull this one in.
 #include "sdl_layer.h"
 
-int SDL_main(int argc, char **argv);
-
 int main(int argc, char **argv) {
     return SDL_main(argc, argv);
 }

@@ -51,6 +51,9 @@ SDL_Surface *open_window(int width, int height, int depth, Uint32 flags);
 void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage);
 
+// Each program's own entry, which main (sdl-main.cpp) calls.
+int SDL_main(int argc, char **argv);
+
 // ---- input and pacing -----------------------------------------------------------------------
 extern int skip_frame;
 extern float rotate_x, rotate_y;

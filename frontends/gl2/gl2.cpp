@@ -16,7 +16,7 @@ void RenderBackground() {}
 int scale = 2;
 static int fullscreen = 0;
 int shaders = 1;
-SDL_Surface *sdlscreen;
+static SDL_Surface *sdlscreen;
 
 // ---------------------------------------------------------------------------------------------
 // The program.

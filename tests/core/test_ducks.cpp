@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"LeftEdge", 0, {"D ", "=="}, {{19, 2}, {19, 3}}, 1, 2, 0},
         // Column 19: nothing right of the map, even where the memory goes on in column 0.
         ChoiceCase{"RightEdge", 18, {" D", "=="}, {{0, 4}, {0, 5}}, 2, 1, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(Ducks, WalksAlongAWallAndTurnsAtItsEnd) {
     Lay(2, 1, {"======="});  // columns 2 to 8
@@ -456,7 +456,7 @@ TEST_P(DuckEating, GrainTakenMeanwhilePausesButRemovesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Sides, DuckEating,
                          ::testing::Values(EatCase{"Right", 2, 10}, EatCase{"Left", 1, 8}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &p) { return std::string(p.param.name); });
 
 TEST_F(Ducks, GrainBehindOrOnAnotherRowIsIgnored) {
     Lay(7, 5, {"====="});

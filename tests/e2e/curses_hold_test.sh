@@ -3,15 +3,15 @@
 # terminal is too small for it, and shows why; a stopped process goes on from where it was
 # without playing the missed time fast.
 set -euo pipefail
-source "$(dirname "$0")/curses_lib.sh"
+source "$(dirname "$0")/lib.sh"
+e2e_init curses_hold_test
 
-farmer_column() { line 21 | awk '{ i = index($0, "AA"); print i ? i - 1 : -1 }'; }
-resize() { "${TM[@]}" resize-window -t game -x "$1" -y "$2"; sleep 0.1; }
+farmer_column() { e2e_curses_line 21 | awk '{ i = index($0, "AA"); print i ? i - 1 : -1 }'; }
 # The farmer walks right (latched) and has left his start; he needs 3 s to reach the right edge.
 walking() {
-  keys .
+  e2e_curses_keys .
   sleep 0.3
-  [[ $(farmer_column) -gt 15 ]] || fail "the farmer does not walk"
+  [[ $(farmer_column) -gt 15 ]] || e2e_fail "the farmer does not walk"
 }
 # The command given takes 1.5 s or more, in which a walking farmer would cross a dozen columns
 # if the game went on; allow for the moment around it.
@@ -20,86 +20,87 @@ still_while() {
   a=$(farmer_column)
   "$@"
   b=$(farmer_column)
-  ((b - a <= 2 && a - b <= 2)) || fail "the game went on: the farmer moved from column $a to $b"
+  ((b - a <= 2 && a - b <= 2)) || e2e_fail "the game went on: the farmer moved from column $a to $b"
 }
 
 # Too small from the start: the message, in the terminal's width, and no game.
-GAME_COLS=39 GAME_LINES=24 GAME_ENV="LANG=C.UTF-8 LC_ALL=" launch_game
+CURSES_COLS=39 CURSES_LINES=24 CURSES_ENV="LANG=C.UTF-8 LC_ALL=" e2e_curses_launch
 sleep 0.5
-message=$(screen | tr '\n' ' ' | tr -s ' ' | sed 's/ $//')
+message=$(e2e_curses_screen | tr '\n' ' ' | tr -s ' ' | sed 's/ $//')
 want="coopwell needs a terminal of at least 40×25 (this one is 39×24)"
-[[ $message == "$want" ]] || fail "message: '$message'"
+[[ $message == "$want" ]] || e2e_fail "message: '$message'"
 # Large enough: the game starts.
-resize 40 25
-line 23 | grep -q '==' || fail "no game once the terminal is 40 x 25"
+e2e_curses_resize 40 25
+e2e_curses_line 23 | grep -q '==' || e2e_fail "no game once the terminal is 40 x 25"
 
 # Too small (one column or one line short) during play: the game is held, and goes on when the
 # terminal is large enough again.
 walking
 for size in "39 25" "40 24"; do
   # shellcheck disable=SC2086
-  still_while eval 'resize '"$size"'; screen | grep -q "needs a terminal" || fail "no message at '"$size"'"; sleep 1; resize 40 25'
+  still_while eval 'e2e_curses_resize '"$size"'; e2e_curses_screen | grep -q "needs a terminal" || e2e_fail "no message at '"$size"'"; sleep 1; e2e_curses_resize 40 25'
 done
 a=$(farmer_column)
 sleep 0.3
-(($(farmer_column) > a)) || fail "the game did not go on once large enough"
+(($(farmer_column) > a)) || e2e_fail "the game did not go on once large enough"
 
 # Paused: a line says so, and nothing on the screen moves.
-keys p
+e2e_curses_keys p
 sleep 0.2
-screen | grep -q "Paused" || fail "no pause line"
-first=$(screen)
+e2e_curses_screen | grep -q "Paused" || e2e_fail "no pause line"
+first=$(e2e_curses_screen)
 still_while sleep 1.5
-[[ $(screen) == "$first" ]] || fail "the screen changed while paused"
+[[ $(e2e_curses_screen) == "$first" ]] || e2e_fail "the screen changed while paused"
 # p goes on, and the farmer still walks right; a game key also goes on, and acts.
-keys p
+e2e_curses_keys p
 sleep 0.3
-screen | grep -q "Paused" && fail "the pause line stays after p"
+e2e_curses_screen | grep -q "Paused" && e2e_fail "the pause line stays after p"
 a=$(farmer_column)
 sleep 0.3
-(($(farmer_column) > a)) || fail "not walking after p"
-keys p
+(($(farmer_column) > a)) || e2e_fail "not walking after p"
+e2e_curses_keys p
 sleep 0.2
-keys ,
+e2e_curses_keys ,
 sleep 0.3
 a=$(farmer_column)
 sleep 0.3
-(($(farmer_column) < a)) || fail "',' did not go on to the left"
+(($(farmer_column) < a)) || e2e_fail "',' did not go on to the left"
 
 # Stopped for 2 s: the game goes on from where it was, without a burst of missed frames.
-pid=$(game_pid)
+pid=$(e2e_curses_pid)
 still_while eval 'kill -STOP '"$pid"'; sleep 1.5; kill -CONT '"$pid"'; sleep 0.1'
-keys q
-[[ $(wait_exit q) == 0 ]] || fail "q: exit status"
-terminal_restored || fail "terminal settings not restored"
+e2e_curses_keys q
+e2e_curses_wait_exit q
+e2e_expect_eq "$E2E_STATUS" 0 "q: exit status"
+e2e_curses_restored || e2e_fail "terminal settings not restored"
 
 # Ctrl-Z from an interactive shell: the shell gets its screen and its terminal settings back
 # while the game is stopped; "fg" brings the game back, drawn again, going on from where it was.
-"${TM[@]}" kill-session -t game
-"${TM[@]}" new-session -d -x 40 -y 25 -s game "env PS1='$ ' bash --norc --noprofile -i"
+e2e_tmux kill-session -t game
+e2e_tmux new-session -d -x 40 -y 25 -s game "env PS1='$ ' bash --norc --noprofile -i"
 sleep 0.3
-tty=$("${TM[@]}" display -p -t game '#{pane_tty}')
+tty=$(e2e_tmux display -p -t game '#{pane_tty}')
 shell_modes=$(stty -g -F "$tty")
-keys "$CURSES" Enter
+e2e_curses_keys "$(e2e_program curses)" Enter
 sleep 1
-line 23 | grep -q '==' || fail "no game started from the shell"
+e2e_curses_line 23 | grep -q '==' || e2e_fail "no game started from the shell"
 walking
 before=$(farmer_column)
-keys C-z
+e2e_curses_keys C-z
 sleep 0.3
-[[ $(pane_modes) == "0 1" ]] || fail "Ctrl-Z: alternate screen and cursor visibility: $(pane_modes)"
-screen | grep -q Stopped || fail "Ctrl-Z: the shell does not show the stopped game"
-[[ $(stty -g -F "$tty") == "$shell_modes" ]] || fail "Ctrl-Z: terminal settings not restored"
+[[ $(e2e_curses_modes) == "0 1" ]] || e2e_fail "Ctrl-Z: alternate screen and cursor visibility: $(e2e_curses_modes)"
+e2e_curses_screen | grep -q Stopped || e2e_fail "Ctrl-Z: the shell does not show the stopped game"
+[[ $(stty -g -F "$tty") == "$shell_modes" ]] || e2e_fail "Ctrl-Z: terminal settings not restored"
 sleep 1
-keys fg Enter
+e2e_curses_keys fg Enter
 sleep 0.15
-[[ $(pane_modes) == "1 0" ]] || fail "fg: alternate screen and cursor visibility: $(pane_modes)"
-line 23 | grep -q '==' || fail "fg: the game is not drawn again"
+[[ $(e2e_curses_modes) == "1 0" ]] || e2e_fail "fg: alternate screen and cursor visibility: $(e2e_curses_modes)"
+e2e_curses_line 23 | grep -q '==' || e2e_fail "fg: the game is not drawn again"
 a=$(farmer_column)
-((a - before <= 3)) || fail "fg: the farmer jumped from column $before to $a"
+((a - before <= 3)) || e2e_fail "fg: the farmer jumped from column $before to $a"
 sleep 0.3
-(($(farmer_column) > a)) || fail "fg: the game does not go on"
-keys q
+(($(farmer_column) > a)) || e2e_fail "fg: the game does not go on"
+e2e_curses_keys q
 sleep 0.3
-[[ $(pane_modes) == "0 1" ]] || fail "q after fg: $(pane_modes)"
+[[ $(e2e_curses_modes) == "0 1" ]] || e2e_fail "q after fg: $(e2e_curses_modes)"
 echo "PASS"

@@ -3,7 +3,8 @@
 # screen, a visible cursor): the quit keys, Ctrl-C and Ctrl-\, and every fatal signal, after which
 # the program dies of that same signal.
 set -euo pipefail
-source "$(dirname "$0")/curses_lib.sh"
+source "$(dirname "$0")/lib.sh"
+e2e_init curses_quit_test
 
 # how: a key for tmux, or a signal name for kill; then the exit status the shell must see.
 cases=(
@@ -13,17 +14,15 @@ cases=(
 )
 for case in "${cases[@]}"; do
   read -r how want <<<"$case"
-  rm -f "$WORK/status" "$WORK/stty.before" "$WORK/stty.after" "$WORK/pid"
-  "${TM[@]}" kill-session -t game 2>/dev/null || true
-  start_game
+  e2e_curses_start
   if [[ $how =~ ^[A-Z][A-Z0-9]+$ ]]; then
-    kill -s "$how" "$(game_pid)"
+    kill -s "$how" "$(e2e_curses_pid)"
   else
-    keys "$how"
+    e2e_curses_keys "$how"
   fi
-  status=$(wait_exit "$how" 3)
-  [[ $status == "$want" ]] || fail "$how: exit status $status, want $want"
-  terminal_restored || fail "$how: terminal settings not restored: $(cat "$WORK/stty.before") -> $(cat "$WORK/stty.after")"
-  [[ $(pane_modes) == "0 1" ]] || fail "$how: alternate screen and cursor visibility: $(pane_modes)"
+  e2e_curses_wait_exit "$how" 3
+  e2e_expect_eq "$E2E_STATUS" "$want" "$how: exit status"
+  e2e_curses_restored || e2e_fail "$how: terminal settings not restored: $(cat "$E2E_TMP/stty.before") -> $(cat "$E2E_TMP/stty.after")"
+  [[ $(e2e_curses_modes) == "0 1" ]] || e2e_fail "$how: alternate screen and cursor visibility: $(e2e_curses_modes)"
 done
 echo "PASS"

@@ -28,6 +28,7 @@ static constexpr int W = 640, H = 480;
 // Counts the frames presented: the probe is linked with --wrap=SDL_GL_SwapBuffers.
 static int swaps = 0;
 extern "C" void __real_SDL_GL_SwapBuffers();
+extern "C" void __wrap_SDL_GL_SwapBuffers();
 extern "C" void __wrap_SDL_GL_SwapBuffers() {
     swaps++;
     __real_SDL_GL_SwapBuffers();

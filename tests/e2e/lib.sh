@@ -10,6 +10,14 @@
 #   e2e_expect_eq "$(shot pixel "$E2E_TMP/a.ppm" 0 0)" 000000 "top-left pixel"
 #   xdotool key q; e2e_wait_exit "$E2E_PID"; e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 #
+# coopwell-curses runs in a private tmux server instead:
+#
+#   e2e_curses_start               # 40 x 25, waits for the first frame
+#   e2e_curses_line 23             # one line of the screen (e2e_curses_screen: all of it)
+#   e2e_curses_keys q
+#   e2e_curses_wait_exit q; e2e_expect_eq "$E2E_STATUS" 0 "exit status"
+#   e2e_curses_restored || e2e_fail "terminal settings not restored"
+#
 # Environment: COOPWELL_BIN_DIR (the build dir) and COOPWELL_SRC_DIR, as CTest sets them. A
 # script run by hand finds them from its own place when they are unset.
 #
@@ -29,6 +37,7 @@ E2E_TMP=
 E2E_PID=
 E2E_ARTIFACTS="$COOPWELL_BIN_DIR/e2e-artifacts"
 _e2e_pids=()
+E2E_TMUX=()
 
 # e2e_init NAME: a private temp dir and the cleanup trap. Call first.
 e2e_init() {
@@ -40,6 +49,9 @@ e2e_init() {
 
 _e2e_cleanup() {
   local status=$? pid
+  if [[ ${#E2E_TMUX[@]} -gt 0 ]]; then
+    "${E2E_TMUX[@]}" kill-server 2>/dev/null
+  fi
   # Newest first: programs before the X server they draw on.
   for ((i = ${#_e2e_pids[@]} - 1; i >= 0; i--)); do
     pid=${_e2e_pids[i]}
@@ -58,9 +70,14 @@ _e2e_cleanup() {
   exit "$status"
 }
 
-# e2e_fail MESSAGE...: reports and ends the test with status 1.
+# e2e_fail MESSAGE...: reports and ends the test with status 1; a terminal test also shows the
+# screen as it was.
 e2e_fail() {
   echo "FAIL: $E2E_NAME: $*" >&2
+  if [[ ${#E2E_TMUX[@]} -gt 0 ]]; then
+    echo "--- screen ---" >&2
+    "${E2E_TMUX[@]}" capture-pane -p -t game >&2 2>/dev/null
+  fi
   exit 1
 }
 
@@ -236,3 +253,88 @@ e2e_key_hold() {
 
 # e2e_key_tap KEY: one press and release.
 e2e_key_tap() { xdotool key "$1"; }
+
+# ---- coopwell-curses in a private tmux server ----
+
+# e2e_tmux ARGS...: a tmux command on this test's own server.
+e2e_tmux() {
+  if [[ ${#E2E_TMUX[@]} -eq 0 ]]; then
+    e2e_need tmux
+    E2E_TMUX=(tmux -L "coopwell-$E2E_NAME-$$" -f /dev/null)
+  fi
+  "${E2E_TMUX[@]}" "$@"
+}
+
+# e2e_curses_launch: starts coopwell-curses in a shell inside the pane "game" of CURSES_COLS x
+# CURSES_LINES (40 x 25 unless set), with CURSES_ENV (assignments) in its environment and
+# CURSES_ARGS (arguments, redirections) after it, in place of any earlier one; does not wait for
+# it to draw. When it ends, the shell records its exit status (e2e_curses_wait_exit) and the
+# terminal settings before and after (e2e_curses_restored).
+e2e_curses_launch() {
+  local program
+  program=$(e2e_program curses)
+  e2e_tmux kill-session -t game 2>/dev/null || true
+  rm -f "$E2E_TMP/status" "$E2E_TMP/stty.before" "$E2E_TMP/stty.after" "$E2E_TMP/pid"
+  # The shell keeps a handler (not an ignore) for Ctrl-C and Ctrl-\, so it outlives the program
+  # and the program starts with the default dispositions, as from an interactive shell. Signals
+  # that dump core leave no core file behind.
+  e2e_tmux new-session -d -x "${CURSES_COLS:-40}" -y "${CURSES_LINES:-25}" -s game \
+    "trap : INT QUIT; ulimit -c 0; stty -g > $E2E_TMP/stty.before; ${CURSES_ENV:-} sh -c 'echo \$\$ > $E2E_TMP/pid; exec \"\$0\" \"\$@\"' $program ${CURSES_ARGS:-}; echo \$? > $E2E_TMP/status; stty -g > $E2E_TMP/stty.after; sleep 60" ||
+    e2e_fail "tmux did not start"
+  # The server stays when a test ends its session to start another (it would be on its way out
+  # as the next one tried to reach it).
+  e2e_tmux set-option -t game -g status off \; set-option -g exit-empty off >/dev/null
+}
+
+# e2e_curses_start: e2e_curses_launch, then waits for the first frame (the bottom wall of every
+# layout is drawn on line 23).
+e2e_curses_start() {
+  e2e_curses_launch
+  local i
+  for ((i = 0; i < 100; i++)); do
+    e2e_curses_line 23 | grep -q '==' && return 0
+    sleep 0.05
+  done
+  e2e_fail "no first frame"
+}
+
+# e2e_curses_screen: the whole pane as text; e2e_curses_line N: its line N, counted from 0.
+e2e_curses_screen() { e2e_tmux capture-pane -p -t game; }
+e2e_curses_line() { e2e_curses_screen | sed -n "$(($1 + 1))p"; }
+
+# e2e_curses_keys KEY...: tmux send-keys to the program (".", "Escape", "C-c", -l TEXT, ...).
+e2e_curses_keys() { e2e_tmux send-keys -t game "$@"; }
+
+# e2e_curses_resize COLUMNS ROWS: the terminal changes size (and the program has a moment to
+# redraw).
+e2e_curses_resize() {
+  e2e_tmux resize-window -t game -x "$1" -y "$2"
+  sleep 0.1
+}
+
+# e2e_curses_pid: the program's process id.
+e2e_curses_pid() { cat "$E2E_TMP/pid"; }
+
+# e2e_curses_running: true until the program has ended.
+e2e_curses_running() { [[ ! -s $E2E_TMP/status ]]; }
+
+# e2e_curses_modes: "ALTERNATE-SCREEN CURSOR-VISIBLE" of the pane, "0 1" once the program has
+# left cleanly.
+e2e_curses_modes() { e2e_tmux display -p -t game '#{alternate_on} #{cursor_flag}'; }
+
+# e2e_curses_wait_exit WHAT [SECONDS]: waits for the program to end (default 5 s) and sets
+# E2E_STATUS to its exit status; fails naming WHAT if it is still running then.
+e2e_curses_wait_exit() {
+  local i
+  for ((i = 0; i < ${2:-5} * 20; i++)); do
+    if [[ -s $E2E_TMP/status ]]; then
+      E2E_STATUS=$(<"$E2E_TMP/status")
+      return 0
+    fi
+    sleep 0.05
+  done
+  e2e_fail "$1: the program did not end"
+}
+
+# e2e_curses_restored: true when the terminal settings after the program are those before it.
+e2e_curses_restored() { cmp -s "$E2E_TMP/stty.before" "$E2E_TMP/stty.after"; }

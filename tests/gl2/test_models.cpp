@@ -357,7 +357,7 @@ TEST_P(ModelTable, EveryPartIsAClosedSolidWoundOutward) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModels, ModelTable, ::testing::Range<size_t>(0, 7),
-                         [](const auto &info) { return model_rows()[info.param].name; });
+                         [](const auto &p) { return model_rows()[p.param].name; });
 
 const ModelGroup &drawing_group(const char *name, int id) {
     for (const ModelRow &row : model_rows())
@@ -391,10 +391,10 @@ TEST(ModelShapes, RoundPartsFaceAwayFromTheirCentre) {
         const Vec o{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
         size_t away = 0;
         for (const auto &t : tris) {
-            const Vec a = vert(m, t[0]), b = vert(m, t[1]), c = vert(m, t[2]);
-            const Vec mid{(a[0] + b[0] + c[0]) / 3, (a[1] + b[1] + c[1]) / 3,
-                          (a[2] + b[2] + c[2]) / 3};
-            if (dot(cross(sub(b, a), sub(c, a)), sub(mid, o)) > 0) ++away;
+            const Vec a = vert(m, t[0]), b = vert(m, t[1]), d = vert(m, t[2]);
+            const Vec mid{(a[0] + b[0] + d[0]) / 3, (a[1] + b[1] + d[1]) / 3,
+                          (a[2] + b[2] + d[2]) / 3};
+            if (dot(cross(sub(b, a), sub(d, a)), sub(mid, o)) > 0) ++away;
         }
         EXPECT_GE(away, tris.size() * 95 / 100) << away << " of " << tris.size();
     }

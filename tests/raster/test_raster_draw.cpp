@@ -170,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipCase{"bottom right", 156, 3, 4 * 4}, ClipCase{"far left", -16, 120, 0},
                       ClipCase{"far right", 160, 120, 0}, ClipCase{"far above", 72, 279, 0},
                       ClipCase{"below", 72, -1, 0}, ClipCase{"wide", -300, 100, 0}),
-    [](const auto &info) {
-        std::string n = info.param.edge;
+    [](const auto &p) {
+        std::string n = p.param.edge;
         for (char &c : n)
             if (c == ' ') c = '_';
         return n;

@@ -55,8 +55,8 @@ struct Coverage {
 
 int main() {
     const long frames = Setting("COOPWELL_SOAK_FRAMES", 1000000);
-    const long seed = Setting("COOPWELL_SOAK_SEED", 1);
-    const auto script = testfront::random_script(static_cast<uint64_t>(seed), frames);
+    const long soak_seed = Setting("COOPWELL_SOAK_SEED", 1);
+    const auto script = testfront::random_script(static_cast<uint64_t>(soak_seed), frames);
 
     Coverage cov;
     // What the end of the previous frame showed, to tell what happened in this one.
@@ -65,7 +65,7 @@ int main() {
         std::fprintf(stderr,
                      "soak: frame %ld %s (COOPWELL_SOAK_SEED=%ld): %s\n"
                      "state:\n%s",
-                     frame, when, seed, why.c_str(), testfront::state_text().c_str());
+                     frame, when, soak_seed, why.c_str(), testfront::state_text().c_str());
         std::exit(1);
     };
 
@@ -116,7 +116,7 @@ int main() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     std::printf("soak: %ld frames (seed %ld) in %.1f s, every invariant held\n",
-                testfront::frames_run, seed, seconds);
+                testfront::frames_run, soak_seed, seconds);
     std::printf("  frames per layout:");
     for (long n : cov.layout_frames) std::printf(" %ld", n);
     std::printf("\n  frames per level band (0-7, 8-15, 16-23, 24-31, 32+):");

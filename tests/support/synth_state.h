@@ -6,9 +6,6 @@
 
 #include "coopwell.h"
 
-// Defined in core/audio.cpp for tests: the state at program start, nothing pending.
-void synth_reset();
-
 namespace synthtest {
 
 struct SynthState {
