@@ -268,8 +268,8 @@ e2e_tmux() {
 # e2e_curses_launch: starts coopwell-curses in a shell inside the pane "game" of CURSES_COLS x
 # CURSES_LINES (40 x 25 unless set), with CURSES_ENV (assignments) in its environment and
 # CURSES_ARGS (arguments, redirections) after it, in place of any earlier one; does not wait for
-# it to draw. When it ends, the shell records its exit status (e2e_curses_wait_exit) and the
-# terminal settings before and after (e2e_curses_restored).
+# it to draw. When it ends, the shell records the terminal settings before and after
+# (e2e_curses_restored), then its exit status (e2e_curses_wait_exit).
 e2e_curses_launch() {
   local program
   program=$(e2e_program curses)
@@ -279,7 +279,7 @@ e2e_curses_launch() {
   # and the program starts with the default dispositions, as from an interactive shell. Signals
   # that dump core leave no core file behind.
   e2e_tmux new-session -d -x "${CURSES_COLS:-40}" -y "${CURSES_LINES:-25}" -s game \
-    "trap : INT QUIT; ulimit -c 0; stty -g > $E2E_TMP/stty.before; ${CURSES_ENV:-} sh -c 'echo \$\$ > $E2E_TMP/pid; exec \"\$0\" \"\$@\"' $program ${CURSES_ARGS:-}; echo \$? > $E2E_TMP/status; stty -g > $E2E_TMP/stty.after; sleep 60" ||
+    "trap : INT QUIT; ulimit -c 0; stty -g > $E2E_TMP/stty.before; ${CURSES_ENV:-} sh -c 'echo \$\$ > $E2E_TMP/pid; exec \"\$0\" \"\$@\"' $program ${CURSES_ARGS:-}; s=\$?; stty -g > $E2E_TMP/stty.after; echo \$s > $E2E_TMP/status; sleep 60" ||
     e2e_fail "tmux did not start"
   # The server stays when a test ends its session to start another (it would be on its way out
   # as the next one tried to reach it).
