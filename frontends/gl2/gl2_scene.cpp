@@ -31,12 +31,12 @@
 // draws through the shaders).
 #ifdef __EMSCRIPTEN__
 #define FIXED_FUNCTION 0
-const char *shader_version = "#version 100 \nprecision mediump float; \n";
+static const char *const shader_version = "#version 100 \nprecision mediump float; \n";
 #else
 #define FIXED_FUNCTION 1
-const char *shader_version = " #version 110 \n";
+static const char *const shader_version = " #version 110 \n";
 #endif
-const char *vertex_code =
+static const char *const vertex_code =
     "attribute vec3 position; \n"
     "attribute vec3 normal; \n"
     "uniform mat4 proj; \n"
@@ -50,15 +50,15 @@ const char *vertex_code =
     "    vec3 n = normalize((view * vec4(normal, 0.0)).xyz); \n"
     "    shade = color * (ambient + (1.0 - ambient) * max(-n.z, 0.0)); \n"
     "} \n";
-const char *fragment_code =
+static const char *const fragment_code =
     "varying vec3 shade; \n"
     "void main() \n"
     "{ \n"
     "    gl_FragColor = vec4(shade, 1.0); \n"
     "} \n";
 
-GLuint vertex_shader, fragment_shader, program;
-int attr_position, attr_normal, param_proj, param_view, param_color, param_ambient;
+static GLuint vertex_shader, fragment_shader, program;
+static int attr_position, attr_normal, param_proj, param_view, param_color, param_ambient;
 
 // Transform of the group being drawn relative to its model's root, the model's placement under
 // the camera, and this frame's projection.
