@@ -24,6 +24,16 @@ class Browser {
     const proc = spawn(executable || process.env.COOPWELL_CHROMIUM || '/usr/bin/chromium',
       [...FLAGS, '--user-data-dir=' + profile, 'about:blank'],
       { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
+    // Chromium runs in a process group of its own: ended with this script however it ends
+    // (a failed check, an exception, a timeout's signal).
+    process.on('exit', () => {
+      try {
+        process.kill(-proc.pid, 'SIGKILL');
+      } catch (e) {
+        // Already gone.
+      }
+    });
+    for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
     const url = await new Promise((resolve, reject) => {
       let seen = '';
       const timer = setTimeout(() => reject(new Error('Chromium did not start:\n' + seen)), 30000);
