@@ -4,9 +4,9 @@
 // (row, first column, last column), the ladders (column, bottom row, top row), the lift shaft's
 // left column when the flag is set, 12 eggs (column, row), G grain piles (column, row) and
 // 5 duck start tiles (column, row).
-#include "coopwell.h"
-
 #include <cstring>
+
+#include "coopwell.h"
 
 // clang-format off
 const uint8_t level1[] = {
@@ -121,10 +121,11 @@ const uint8_t level8[] = {
 };
 // clang-format on
 
-const uint8_t *const levels[8] = {level1, level2, level3, level4,
-                                  level5, level6, level7, level8};
+const uint8_t *const levels[8] = {level1, level2, level3, level4, level5, level6, level7, level8};
 
-void RemoveGrain(int x, int y) { Do_InitTile(x, y, 0); }
+void RemoveGrain(int x, int y) {
+    Do_InitTile(x, y, 0);
+}
 
 void LoadLevel() {
     const int L = current_level;

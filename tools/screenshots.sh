@@ -7,7 +7,8 @@
 #   tools/screenshots.sh [BUILD_DIR]
 set -uo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
-export COOPWELL_SRC_DIR=$src COOPWELL_BIN_DIR=$(cd "${1:-$src/build}" && pwd)
+bin=$(cd "${1:-$src/build}" && pwd) || exit 1
+export COOPWELL_SRC_DIR=$src COOPWELL_BIN_DIR=$bin
 source "$src/tests/e2e/lib.sh"
 e2e_init screenshots
 e2e_need Xvfb xdotool xwd xwdtopnm pnmtopng xterm
@@ -20,6 +21,8 @@ shoot() {  # OUT_NAME WINDOW_NAME PROGRAM ARGS...; $KEYS are typed first
   e2e_spawn "$@"
   win=$(e2e_wait_window "$name" 20)
   e2e_focus "$win"
+  # KEYS is a list of key names, split on purpose.
+  # shellcheck disable=SC2086
   [[ -n ${KEYS:-} ]] && xdotool key --delay 60 $KEYS
   sleep 3
   e2e_screenshot "$E2E_TMP/$out.ppm" "$win"

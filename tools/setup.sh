@@ -5,7 +5,8 @@
 #   tools/setup.sh --web    also what the web page needs: Emscripten (whose optimiser needs
 #                           node-acorn), and for its tests Chromium and Node's WebSocket client
 # The options combine (tools/setup.sh --test --web).
-# As root it installs through apt-get; otherwise it stops with the one command to run.
+# As root it installs through apt-get, showing apt's progress; otherwise it stops with the one
+# command to run as root.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev libncurses-dev)
@@ -13,7 +14,8 @@ for option in "$@"; do
   case $option in
     --test)
       packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool tmux
-                 x11-apps libx11-dev libxtst-dev netpbm libgl1-mesa-dri desktop-file-utils dpkg-dev file)
+                 x11-apps libx11-dev libxtst-dev netpbm libgl1-mesa-dri desktop-file-utils dpkg-dev file
+                 lintian clang-format-14 shellcheck)
       ;;
     --web) packages+=(emscripten node-acorn nodejs python3 chromium node-ws) ;;
     *)
@@ -32,10 +34,14 @@ done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -ne 0 ]]; then
-  echo "coopwell: missing packages; run: sudo apt-get install ${missing[*]}" >&2
+  # A minimal Debian has no sudo: name the command, not how to become root.
+  echo "coopwell: missing packages; as root: apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
-echo "coopwell: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "coopwell: missing packages: ${missing[*]}"
+echo "coopwell: updating the package lists (apt-get update)"
+apt-get update -q
+echo "coopwell: installing ${#missing[@]} packages (apt-get install)"
+apt-get install -y -q --no-install-recommends -o Dpkg::Use-Pty=0 "${missing[@]}"
+echo "coopwell: packages installed"

@@ -115,7 +115,7 @@ void EmitFrameSprites(SpriteSink sink) {
 
     GlTexture *const *farmer = player_face == FACE_UP     ? gltex_player_up
                                : player_face == FACE_LEFT ? gltex_player_l
-                                                 : gltex_player_r;
+                                                          : gltex_player_r;
     sink(farmer[PlayerStep()], player_x, player_y);
 
     if (have_lift) {
@@ -124,7 +124,8 @@ void EmitFrameSprites(SpriteSink sink) {
     }
 
     // Drawn caged or free, on every frame, over the cage.
-    const GlTexture *big = big_duck_dir == BIG_DUCK_LEFT ? (big_duck_frame ? gltex_big_duck_l2 : gltex_big_duck_l1)
-                                        : (big_duck_frame ? gltex_big_duck_r2 : gltex_big_duck_r1);
+    const GlTexture *big = big_duck_dir == BIG_DUCK_LEFT
+                               ? (big_duck_frame ? gltex_big_duck_l2 : gltex_big_duck_l1)
+                               : (big_duck_frame ? gltex_big_duck_r2 : gltex_big_duck_r1);
     sink(big, big_duck_x, big_duck_y);
 }

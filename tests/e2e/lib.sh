@@ -227,6 +227,7 @@ e2e_screenshot() {
 # e2e_window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the screen (without a window
 # manager a top-level window's position is its place on the root window).
 e2e_window_geometry() {
+  # shellcheck disable=SC2034 # all that xdotool sets, to keep them local
   local WINDOW X Y WIDTH HEIGHT SCREEN
   eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
   [[ -n "${WIDTH:-}" ]] || e2e_fail "no geometry for window $1"
@@ -328,6 +329,7 @@ e2e_curses_wait_exit() {
   local i
   for ((i = 0; i < ${2:-5} * 20; i++)); do
     if [[ -s $E2E_TMP/status ]]; then
+      # shellcheck disable=SC2034 # for the test that calls this
       E2E_STATUS=$(<"$E2E_TMP/status")
       return 0
     fi

@@ -127,6 +127,8 @@ sleep 0.3
 # ---- The first screen: layout 1 --------------------------------------------------------------
 e2e_screenshot "$E2E_TMP/first.ppm" "$win"
 e2e_save_png "$E2E_TMP/first.ppm" first-screen
+# The masks are lists of numbers, split on purpose.
+# shellcheck disable=SC2086,SC2046
 compare_map "$(map_letters "$E2E_TMP/first.ppm")" "$(layout_text "$LAYOUT1" | expected_letters)" \
   "layout 1" $FARMER_MASK $CAGE_MASK $(duck_mask 5 17) $(duck_mask 8 22)
 
@@ -168,7 +170,7 @@ e2e_note "farmer walked from window column $x_before to $x_after"
 # the tries below reports what differs.
 e2e_key_tap l
 layout2_masks="$FARMER_MASK $CAGE_MASK $(duck_mask 6 22) $(duck_mask 1 2) $(duck_mask 18 12)"
-for try in 1 2 3 4 5 6 7 8 9 10; do
+for _ in 1 2 3 4 5 6 7 8 9 10; do
   sleep 0.3
   e2e_screenshot "$E2E_TMP/layout2.ppm" "$win"
   # shellcheck disable=SC2086

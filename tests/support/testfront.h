@@ -1,6 +1,7 @@
-// A front-end for tests: it runs the real game loop (NewGame, then GameFrame) without pacing, feeds `buttons` from a script
-// (one byte per frame), records the drawing callbacks when asked, and leaves run_game by throwing
-// testfront::Stop from PollKeys once the script's frame budget is spent.
+// A front-end for tests: it runs the real game loop (NewGame, then GameFrame) without pacing, feeds
+// `buttons` from a script (one byte per frame), records the drawing callbacks when asked, and
+// leaves run_game by throwing testfront::Stop from PollKeys once the script's frame budget is
+// spent.
 #pragma once
 
 #include <cstdint>
