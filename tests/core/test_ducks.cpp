@@ -236,6 +236,10 @@ struct ChoiceCase {
     int dir_out;
     int draws;
 };
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ChoiceCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class DuckChoice : public Ducks, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -379,6 +383,9 @@ struct EatCase {
     int dir;       // the way the duck walks, and where the grain lies
     int grain_tx;  // the grain's column
 };
+void PrintTo(const EatCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class DuckEating : public Ducks, public ::testing::WithParamInterface<EatCase> {
 protected:

@@ -43,6 +43,15 @@ struct AddCase {
     int extra_lives;
     std::vector<std::string> draws;
 };
+// "Add5At6To00009950": what is added where, and to which score.
+std::string CaseName(const AddCase &c) {
+    std::string n = "Add" + std::to_string(c.amount) + "At" + std::to_string(c.digit) + "To";
+    for (int d : c.before) n += std::to_string(d);
+    return n;
+}
+void PrintTo(const AddCase &c, std::ostream *os) {
+    *os << CaseName(c);
+}
 
 class AddScoreTest : public ::testing::TestWithParam<AddCase> {};
 
@@ -90,8 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 {"DrawScore(6,5,0)", "DrawScore(5,9,0)", "DrawScore(4,9,0)", "DrawScore(3,9,0)",
                  "DrawScore(2,9,0)", "DrawScore(1,9,0)", "DrawScore(0,9,0)"}},
-        AddCase{
-            {0, 0, 0, 0, 0, 1, 0, 0}, 5, 1, {0, 0, 0, 0, 0, 2, 0, 0}, 0, {"DrawScore(5,1,2)"}}));
+        AddCase{{0, 0, 0, 0, 0, 1, 0, 0}, 5, 1, {0, 0, 0, 0, 0, 2, 0, 0}, 0, {"DrawScore(5,1,2)"}}),
+    [](const auto &p) { return CaseName(p.param); });
 
 TEST(AddScore, RecordsTheCurrentPlayersScoreOnly) {
     testfront::reset_core();
@@ -123,6 +132,14 @@ struct TimerCase {
     int timer_before, bonus_before, zero, hold;
     int timer_after, bonus_after, hold_after, dead;
 };
+// "Timer906Bonus100Zero0Hold14": the state the step starts from.
+std::string CaseName(const TimerCase &c) {
+    return "Timer" + std::to_string(c.timer_before) + "Bonus" + std::to_string(c.bonus_before) +
+           "Zero" + std::to_string(c.zero) + "Hold" + std::to_string(c.hold);
+}
+void PrintTo(const TimerCase &c, std::ostream *os) {
+    *os << CaseName(c);
+}
 
 class TimerStepTest : public ::testing::TestWithParam<TimerCase> {};
 
@@ -152,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimerStepTest,
                                            TimerCase{906, 100, 0, 1, 906, 100, 0, 0},
                                            // Out of time: a life is lost, nothing else moves.
                                            TimerCase{1, 50, 0, 0, 0, 50, 0, 1},
-                                           TimerCase{0, 50, 0, 0, 0, 50, 0, 0}));
+                                           TimerCase{0, 50, 0, 0, 0, 50, 0, 0}),
+                         [](const auto &p) { return CaseName(p.param); });
 
 TEST(TimerStep, TimerRedrawOrder) {
     testfront::reset_core();

@@ -178,6 +178,15 @@ struct FarmerCase {
     int facing;
     float angle1, angle2, mov1;
 };
+// "Face1Mode0Move1_0At2_32": the farmer's state, which is what the pose is made from.
+std::string CaseName(const FarmerCase &c) {
+    auto num = [](int v) { return v < 0 ? "m" + std::to_string(-v) : std::to_string(v); };
+    return "Face" + num(c.face) + "Mode" + num(c.mode) + "Move" + num(c.mx) + "_" + num(c.my) +
+           "At" + num(c.x) + "_" + num(c.y);
+}
+void PrintTo(const FarmerCase &c, std::ostream *os) {
+    *os << CaseName(c);
+}
 
 class FarmerPoseTest : public ::testing::TestWithParam<FarmerCase> {};
 
@@ -211,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         // On a ladder, seen from behind: arms up, legs shift instead of swinging.
         FarmerCase{0, MODE_LADDER, 0, 0, 56, 34, 2, 0, kH, 0},
         FarmerCase{0, MODE_LADDER, 0, 2, 56, 34, 2, 0, kH - kQ, 0.5f},
-        FarmerCase{0, MODE_LADDER, 0, -2, 56, 38, 2, 0, kH + kQ, -0.5f}));
+        FarmerCase{0, MODE_LADDER, 0, -2, 56, 38, 2, 0, kH + kQ, -0.5f}),
+    [](const auto &p) { return CaseName(p.param); });
 
 TEST(DuckPose, ModesAndFacings) {
     struct Case {

@@ -135,6 +135,10 @@ struct ClipCase {
     int x, y;
     int inside;  // set bits of a solid 16 x 24 sprite that land in the picture
 };
+// Test names and messages show the case's name, not its bytes.
+void PrintTo(const ClipCase &c, std::ostream *os) {
+    *os << c.edge;
+}
 
 class RasterClip : public Raster, public ::testing::WithParamInterface<ClipCase> {};
 
