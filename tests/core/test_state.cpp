@@ -112,7 +112,8 @@ TEST_F(GameState, ListHoldsEveryVariableTheCoreDefines) {
         std::string address, kind, name;
         if (!(in >> address >> kind) || !std::getline(in >> std::ws, name)) continue;
         if (kind != "B" && kind != "b" && kind != "D" && kind != "d") continue;
-        if (name.rfind("guard variable", 0) == 0) continue;
+        // Guard variables, and what a sanitizer adds (__odr_asan.*), are the compiler's own.
+        if (name.rfind("guard variable", 0) == 0 || name.rfind("__", 0) == 0) continue;
         const std::string file_local = "(anonymous namespace)::";
         if (name.rfind(file_local, 0) == 0) name.erase(0, file_local.size());
         defined.insert(name.substr(0, name.find_first_of("[\n")));
