@@ -13,6 +13,19 @@ walking() {
   sleep 0.3
   [[ $(farmer_column) -gt 15 ]] || e2e_fail "the farmer does not walk"
 }
+# Waits (on a busy machine the program may take a moment to redraw) for the size message, the
+# game's bottom wall, or the pause line.
+has_message() { e2e_curses_screen | grep -q "needs a terminal"; }
+has_game() { e2e_curses_line 23 | grep -q '=='; }
+has_pause() { e2e_curses_screen | grep -q "Paused"; }
+# Too small for a second, then large enough again.
+held_at() {
+  e2e_curses_resize "$1" "$2"
+  e2e_wait_until 3 has_message
+  sleep 1
+  e2e_curses_resize 40 25
+  e2e_wait_until 3 has_game
+}
 # The command given takes 1.5 s or more, in which a walking farmer would cross a dozen columns
 # if the game went on; allow for the moment around it.
 still_while() {
@@ -31,14 +44,14 @@ want="coopwell needs a terminal of at least 40×25 (this one is 39×24)"
 [[ $message == "$want" ]] || e2e_fail "message: '$message'"
 # Large enough: the game starts.
 e2e_curses_resize 40 25
-e2e_curses_line 23 | grep -q '==' || e2e_fail "no game once the terminal is 40 x 25"
+e2e_wait_until 3 has_game
 
 # Too small (one column or one line short) during play: the game is held, and goes on when the
 # terminal is large enough again.
 walking
 for size in "39 25" "40 24"; do
   # shellcheck disable=SC2086
-  still_while eval 'e2e_curses_resize '"$size"'; e2e_curses_screen | grep -q "needs a terminal" || e2e_fail "no message at '"$size"'"; sleep 1; e2e_curses_resize 40 25'
+  still_while held_at $size
 done
 a=$(farmer_column)
 sleep 0.3
@@ -46,8 +59,7 @@ sleep 0.3
 
 # Paused: a line says so, and nothing on the screen moves.
 e2e_curses_keys p
-sleep 0.2
-e2e_curses_screen | grep -q "Paused" || e2e_fail "no pause line"
+e2e_wait_until 3 has_pause
 first=$(e2e_curses_screen)
 still_while sleep 1.5
 [[ $(e2e_curses_screen) == "$first" ]] || e2e_fail "the screen changed while paused"
