@@ -18,7 +18,7 @@ fail() {
 note() { echo "package: $*"; }
 
 for tool in cpack cmake dpkg dpkg-deb dpkg-parsechangelog dpkg-shlibdeps desktop-file-validate \
-    file gzip pngtopam tmux; do
+    file gzip lintian nm pngtopam readelf tmux; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (tools/setup.sh --test)"
 done
 [[ -f "$COOPWELL_BIN_DIR/CPackConfig.cmake" ]] ||
@@ -144,6 +144,32 @@ for p in "${programs[@]}"; do
     [[ $info == ELF*executable* || $info == ELF*shared\ object* ]] || fail "$p is [$info]"
     [[ $info == *", stripped"* ]] || fail "$p is not stripped: [$info]"
 done
+
+# Built with Debian's hardening: relocations read-only and bound at start, fortified libc calls.
+for p in "${programs[@]}" coopwell-replay; do
+    elf=$root/usr/games/$p
+    # Read whole first: grep -q would leave the reader to die of SIGPIPE under pipefail.
+    dynamic=$(readelf -d "$elf") && headers=$(readelf -lW "$elf") && imports=$(nm -D "$elf") ||
+        fail "cannot read $p's ELF headers"
+    grep -Eq 'FLAGS.*\<(BIND_NOW|NOW)\>' <<<"$dynamic" || fail "$p is not linked with -z now"
+    grep -q GNU_RELRO <<<"$headers" || fail "$p has no read-only relocations (-z relro)"
+    grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$imports" || fail "$p calls no fortified libc function"
+done
+
+# ---- lintian, as the Debian archive runs it ----
+# No errors or warnings; and none of the tags for missing hardening or unstripped sections,
+# which this lintian only reports as information.
+lintian_status=0
+lintian --fail-on error,warning --info --tag-display-limit 0 "$deb" >"$TMP/lintian" \
+    2>"$TMP/lintian.err" || lintian_status=$?
+if [[ $lintian_status != 0 ]]; then
+    cat "$TMP/lintian" "$TMP/lintian.err" >&2
+    fail "lintian found errors or warnings (status $lintian_status)"
+fi
+if grep -E 'hardening-|binary-has-unneeded-section|unstripped' "$TMP/lintian" >&2; then
+    fail "lintian: the programs are not hardened or stripped as Debian builds them"
+fi
+note "lintian: $(wc -l <"$TMP/lintian") notes, no errors or warnings"
 
 for p in "${window_programs[@]}"; do
     entry=$root/usr/share/applications/$p.desktop
