@@ -149,8 +149,10 @@ done
 for p in "${programs[@]}" coopwell-replay; do
     elf=$root/usr/games/$p
     # Read whole first: grep -q would leave the reader to die of SIGPIPE under pipefail.
-    dynamic=$(readelf -d "$elf") && headers=$(readelf -lW "$elf") && imports=$(nm -D "$elf") ||
+    if ! { dynamic=$(readelf -d "$elf") && headers=$(readelf -lW "$elf") &&
+        imports=$(nm -D "$elf"); }; then
         fail "cannot read $p's ELF headers"
+    fi
     grep -Eq 'FLAGS.*\<(BIND_NOW|NOW)\>' <<<"$dynamic" || fail "$p is not linked with -z now"
     grep -q GNU_RELRO <<<"$headers" || fail "$p has no read-only relocations (-z relro)"
     grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$imports" || fail "$p calls no fortified libc function"
