@@ -11,7 +11,6 @@ export SDL_AUDIODRIVER=dummy
 
 replay=$COOPWELL_BIN_DIR/tools/replay/coopwell-replay
 [[ -x $replay ]] || e2e_fail "$replay is not built"
-curses=$(e2e_program curses)
 sdl=$(e2e_program sdl)
 gl=$(e2e_program gl)
 gl2=$(e2e_program gl2)
@@ -19,52 +18,28 @@ closewin=$(e2e_tool closewin)
 t=$E2E_TMP
 e2e_start_xvfb
 
-# ---- coopwell-curses in a private tmux server -----------------------------------------------
-TM=(tmux -L "coopwell-replay-$$" -f /dev/null)
-
-# curses_start NAME ARGS...: the program in session NAME (40 x 25); its pid in $t/NAME.pid and,
-# once it ends, its exit status in $t/NAME.status. The pane's shell outlives a Ctrl-C, as an
-# interactive one does.
+# ---- coopwell-curses in the test's tmux server ------------------------------------------------
+# curses_start ARGS...: the program with these arguments (redirections may follow), once it has
+# drawn its first frame; it replaces the one before.
 curses_start() {
-  local s=$1
-  shift
-  rm -f "$t/$s.status" "$t/$s.pid"
-  "${TM[@]}" new-session -d -x 40 -y 25 -s "$s" \
-    "trap : INT QUIT; sh -c 'echo \$\$ > $t/$s.pid; exec \"\$0\" \"\$@\"' $curses $*; echo \$? > $t/$s.status; sleep 60"
-  [[ -n ${tmux_tracked:-} ]] || { e2e_track "$("${TM[@]}" display -p '#{pid}')"; tmux_tracked=1; }
-  local i
-  for ((i = 0; i < 100; i++)); do
-    "${TM[@]}" capture-pane -p -t "$s" | sed -n 24p | grep -q '==' && return
-    sleep 0.05
-  done
-  e2e_fail "$s: no first frame in coopwell-curses"
+  CURSES_ARGS="$*" e2e_curses_start
 }
-curses_keys() {
-  local s=$1
-  shift
-  "${TM[@]}" send-keys -t "$s" "$@"
-}
-# curses_wait_exit NAME: the exit status, once the program has ended (within 40 s).
-curses_wait_exit() {
-  local i
-  for ((i = 0; i < 400; i++)); do
-    [[ -s $t/$1.status ]] && { cat "$t/$1.status"; return; }
-    sleep 0.1
-  done
-  e2e_fail "$1: coopwell-curses did not end"
+# curses_status WHAT: the exit status, once the program has ended (within 40 s).
+curses_status() {
+  e2e_curses_wait_exit "$1" 40
+  echo "$E2E_STATUS"
 }
 # A game played by keys: walk, jump, walk back, climb, skip a level.
 curses_play() {
-  local s=$1
-  curses_keys "$s" .
+  e2e_curses_keys .
   sleep 0.6
-  curses_keys "$s" Space
+  e2e_curses_keys Space
   sleep 0.4
-  curses_keys "$s" ,
+  e2e_curses_keys ,
   sleep 0.5
-  curses_keys "$s" a
+  e2e_curses_keys a
   sleep 0.3
-  curses_keys "$s" l
+  e2e_curses_keys l
   sleep 0.4
 }
 
@@ -97,10 +72,10 @@ verified() {
 }
 
 # ---- Round trip and cross-program ---------------------------------------------------------------
-curses_start rec --record "$t/curses.cwr"
-curses_play rec
-curses_keys rec Q
-e2e_expect_eq "$(curses_wait_exit rec)" 0 "coopwell-curses --record: exit status"
+curses_start --record "$t/curses.cwr"
+curses_play
+e2e_curses_keys Q
+e2e_expect_eq "$(curses_status "coopwell-curses --record")" 0 "coopwell-curses --record: exit status"
 from_curses=$(verified "$t/curses.cwr")
 e2e_note "recorded in coopwell-curses: $from_curses"
 "$replay" dump "$t/curses.cwr" | grep -q '^0x[0-9a-f]* 1 1$' || e2e_fail "the level skip is not recorded"
@@ -124,9 +99,9 @@ for p in "$sdl" "$gl" "$gl2"; do
   e2e_expect_eq "$E2E_STATUS/$(grep '^replay ' "$t/out")" "0/$from_curses" "$(basename "$p") --replay curses.cwr"
 done
 # The window's recording in the terminal: the verdict on the terminal's normal screen.
-curses_start play --replay "$t/sdl.cwr"
-e2e_expect_eq "$(curses_wait_exit play)" 0 "coopwell-curses --replay sdl.cwr: exit status"
-"${TM[@]}" capture-pane -p -J -t play | grep -qxF "$from_sdl" ||
+curses_start --replay "$t/sdl.cwr"
+e2e_expect_eq "$(curses_status "coopwell-curses --replay")" 0 "coopwell-curses --replay sdl.cwr: exit status"
+e2e_tmux capture-pane -p -J -t game | grep -qxF "$from_sdl" ||
   e2e_fail "coopwell-curses --replay: no verdict \"$from_sdl\" on the screen"
 
 # Time demos: the verdict, then frames, seconds, frames per second and the slowest frame.
@@ -167,32 +142,31 @@ done
 # The terminal program dies of the signal after putting the terminal back.
 for c in "TERM 143" "C-c 130" "HUP 129"; do
   read -r how want <<<"$c"
-  curses_start sig --record "$t/curses-$how.cwr"
-  curses_play sig
+  curses_start --record "$t/curses-$how.cwr"
+  curses_play
   if [[ $how == C-c ]]; then
-    curses_keys sig C-c
+    e2e_curses_keys C-c
   else
-    kill -s "$how" "$(cat "$t/sig.pid")"
+    kill -s "$how" "$(e2e_curses_pid)"
   fi
-  e2e_expect_eq "$(curses_wait_exit sig)" "$want" "coopwell-curses, $how: exit status"
+  e2e_expect_eq "$(curses_status "coopwell-curses, $how")" "$want" "coopwell-curses, $how: exit status"
   e2e_note "coopwell-curses, $how: $(verified "$t/curses-$how.cwr")"
-  "${TM[@]}" kill-session -t sig
 done
 
 # A recording killed outright never replaces the file; the level skip's checkpoint is there.
 echo "an older file" >"$t/kept.cwr"
-curses_start kill --record "$t/kept.cwr"
-curses_keys kill .
+curses_start --record "$t/kept.cwr"
+e2e_curses_keys .
 sleep 0.3
-kill -s KILL "$(cat "$t/kill.pid")"
-curses_wait_exit kill >/dev/null
+kill -s KILL "$(e2e_curses_pid)"
+e2e_curses_wait_exit "a killed recording" 40
 e2e_expect_eq "$(cat "$t/kept.cwr")" "an older file" "the file after a killed recording"
 rm -f "$t"/kept.cwr.*
-curses_start kill2 --record "$t/kept.cwr"
-curses_keys kill2 l
+curses_start --record "$t/kept.cwr"
+e2e_curses_keys l
 sleep 0.5
-kill -s KILL "$(cat "$t/kill2.pid")"
-curses_wait_exit kill2 >/dev/null
+kill -s KILL "$(e2e_curses_pid)"
+e2e_curses_wait_exit "a killed recording" 40
 out=$(verified "$t/kept.cwr")
 [[ $out == *", level 2" ]] || e2e_fail "the checkpoint at the level's end: $out"
 
@@ -207,9 +181,9 @@ grep -qxF "coopwell-sdl: cannot record to /nonexistent/folder/game.cwr: No such 
   "$t/err" || e2e_fail "unwritable folder: $(cat "$t/err")"
 
 # A folder of that name is reported at once too.
-curses_start folder --record "$t" 2\>"$t/folder.err"
-curses_keys folder Q
-e2e_expect_eq "$(curses_wait_exit folder)" 0 "recording to a folder: exit status"
+curses_start --record "$t" 2\>"$t/folder.err"
+e2e_curses_keys Q
+e2e_expect_eq "$(curses_status "recording to a folder")" 0 "recording to a folder: exit status"
 grep -qxF "coopwell-curses: cannot record to $t: it is a folder; the game goes on unrecorded" \
   "$t/folder.err" || e2e_fail "recording to a folder: $(cat "$t/folder.err")"
 
