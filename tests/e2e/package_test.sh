@@ -162,7 +162,7 @@ done
 # No errors or warnings; and none of the tags for missing hardening or unstripped sections,
 # which this lintian only reports as information.
 lintian_status=0
-lintian --fail-on error,warning --info --tag-display-limit 0 "$deb" >"$TMP/lintian" \
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$TMP/lintian" \
     2>"$TMP/lintian.err" || lintian_status=$?
 if [[ $lintian_status != 0 ]]; then
     cat "$TMP/lintian" "$TMP/lintian.err" >&2
