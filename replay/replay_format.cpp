@@ -13,11 +13,16 @@
 #include <cstdio>
 #include <cstring>
 
+#ifndef __EMSCRIPTEN__
+#include <zlib.h>
+#endif
+
 namespace replay {
 
 uint32_t crc32(uint32_t crc, const void *data, size_t size) {
-    // Bit by bit: no table to build (signal handlers call this) and fast enough for files of a
-    // few kilobytes.
+#ifdef __EMSCRIPTEN__
+    // The browser build has no zlib (Emscripten's is a port it would download while building):
+    // the same CRC bit by bit, for the few kilobytes a recording holds.
     const uint8_t *p = static_cast<const uint8_t *>(data);
     crc = ~crc;
     for (size_t i = 0; i < size; i++) {
@@ -25,6 +30,11 @@ uint32_t crc32(uint32_t crc, const void *data, size_t size) {
         for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
+#else
+    // zlib's tables are constant data, so the signal handlers that write a recording may call
+    // this too.
+    return uint32_t(crc32_z(crc, static_cast<const Bytef *>(data), size));
+#endif
 }
 
 static void put16(uint8_t *p, uint16_t v) {

@@ -50,7 +50,7 @@ struct Header {
     uint64_t digest = 0;
 };
 
-// CRC-32 (polynomial 0xEDB88320), continued from `crc` (0 to start).
+// zlib's CRC-32 (polynomial 0xEDB88320), continued from `crc` (0 to start).
 uint32_t crc32(uint32_t crc, const void *data, size_t size);
 
 // Encodes one run into `out` (at least MAX_RUN_SIZE bytes); returns its size. count >= 1.

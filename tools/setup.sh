@@ -9,13 +9,14 @@
 # command to run as root.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev libncurses-dev)
+packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev libncurses-dev
+          libpng-dev zlib1g-dev libgif-dev)
 for option in "$@"; do
   case $option in
     --test)
       packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool tmux
                  x11-apps libx11-dev libxtst-dev netpbm libgl1-mesa-dri desktop-file-utils dpkg-dev file
-                 lintian clang-format-14 shellcheck)
+                 lintian clang-format-14 shellcheck ffmpeg)
       ;;
     --web) packages+=(emscripten node-acorn nodejs python3 chromium node-ws) ;;
     *)

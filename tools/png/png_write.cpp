@@ -1,7 +1,12 @@
 #include "png_write.h"
 
-#include <algorithm>
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
@@ -9,83 +14,111 @@ namespace png {
 
 namespace {
 
-uint32_t Crc(const uint8_t *p, size_t n) {
-    uint32_t crc = ~0u;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+struct Sink {
+    std::vector<uint8_t> *out;
+    char reason[160];
+};
+
+void on_error(png_structp p, png_const_charp message) {
+    Sink *sink = static_cast<Sink *>(png_get_error_ptr(p));
+    std::snprintf(sink->reason, sizeof sink->reason, "%s", message);
+    png_longjmp(p, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+void on_write(png_structp p, png_bytep data, size_t n) {
+    Sink *sink = static_cast<Sink *>(png_get_io_ptr(p));
+    sink->out->insert(sink->out->end(), data, data + n);
+}
+
+void on_flush(png_structp) {}
+
+// libpng reports errors by longjmp: nothing with a destructor lives in this frame.
+bool encode(Sink *sink, const uint8_t *samples, int width, int height, int channels) {
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, on_error, on_warning);
+    if (!p) return false;
+    png_infop info = png_create_info_struct(p);
+    if (!info || setjmp(png_jmpbuf(p))) {
+        png_destroy_write_struct(&p, &info);
+        return false;
     }
-    return ~crc;
+    png_set_write_fn(p, sink, on_write, on_flush);
+    png_set_IHDR(p, info, png_uint_32(width), png_uint_32(height), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    const size_t stride = size_t(width) * size_t(channels);
+    for (int y = 0; y < height; ++y) png_write_row(p, samples + size_t(y) * stride);
+    png_write_end(p, nullptr);
+    png_destroy_write_struct(&p, &info);
+    return true;
 }
 
-void Put32(std::vector<uint8_t> &out, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
-}
-
-void Chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data) {
-    Put32(out, uint32_t(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    Put32(out, Crc(out.data() + start, out.size() - start));
+bool fail(std::string *error, const char *path, int err) {
+    if (error) *error = std::string("cannot write ") + path + ": " + std::strerror(err);
+    return false;
 }
 
 }  // namespace
 
-std::vector<uint8_t> Encode(const uint8_t *samples, int width, int height, int channels) {
-    std::vector<uint8_t> raw;  // per row: filter byte 0 (none), then the samples
-    const size_t stride = size_t(width) * channels;
-    raw.reserve(size_t(height) * (1 + stride));
-    for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), samples + y * stride, samples + (y + 1) * stride);
+std::vector<uint8_t> Encode(const uint8_t *samples, int width, int height, int channels,
+                            std::string *error) {
+    std::vector<uint8_t> out;
+    Sink sink{&out, {}};
+    if (!encode(&sink, samples, width, height, channels)) {
+        if (error) *error = sink.reason[0] ? sink.reason : "out of memory";
+        out.clear();
     }
-    // A zlib stream of stored blocks of at most 65535 bytes, then the Adler-32 of the data.
-    std::vector<uint8_t> z = {0x78, 0x01};
-    for (size_t pos = 0;;) {
-        const size_t n = std::min<size_t>(65535, raw.size() - pos);
-        const bool last = pos + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        z.insert(z.end(), {uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
-        z.insert(z.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
-        pos += n;
-        if (last) break;
-    }
-    uint32_t a = 1, b = 0;
-    for (uint8_t v : raw) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    Put32(z, (b << 16) | a);
+    return out;
+}
 
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<uint8_t> ihdr;
-    Put32(ihdr, uint32_t(width));
-    Put32(ihdr, uint32_t(height));
-    // 8 bits a sample, colour type 6 (RGBA) or 2 (RGB), no interlace.
-    ihdr.insert(ihdr.end(), {8, uint8_t(channels == 4 ? 6 : 2), 0, 0, 0});
-    Chunk(png, "IHDR", ihdr);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", {});
-    return png;
+bool WriteFile(const char *path, const uint8_t *data, size_t size, bool replace,
+               std::string *error) {
+    std::string temp = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) return fail(error, path, errno);
+    fchmod(fd, 0644);  // mkstemp's 0600 is for secrets; a picture is for showing
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            close(fd);
+            unlink(temp.c_str());
+            return fail(error, path, err);
+        }
+        done += size_t(n);
+    }
+    if (fsync(fd) != 0 || close(fd) != 0) {
+        int err = errno;
+        unlink(temp.c_str());
+        return fail(error, path, err);
+    }
+    int result = replace ? rename(temp.c_str(), path) : link(temp.c_str(), path);
+    int err = errno;
+    if (!replace) unlink(temp.c_str());
+    if (result != 0) {
+        if (replace) unlink(temp.c_str());
+        return fail(error, path, err);
+    }
+    return true;
 }
 
 bool Write(const char *path, const uint8_t *samples, int width, int height, int channels,
            const char *program) {
-    const std::vector<uint8_t> png = Encode(samples, width, height, channels);
-    FILE *f = std::fopen(path, "wb");
-    if (!f) {
-        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, path, std::strerror(errno));
+    std::string error;
+    const std::vector<uint8_t> png = Encode(samples, width, height, channels, &error);
+    if (png.empty()) {
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", program, path, error.c_str());
         return false;
     }
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    int error = ok ? 0 : errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        error = errno;
+    if (!WriteFile(path, png.data(), png.size(), true, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return false;
     }
-    if (!ok) std::fprintf(stderr, "%s: cannot write %s: %s\n", program, path, std::strerror(error));
-    return ok;
+    return true;
 }
 
 }  // namespace png
