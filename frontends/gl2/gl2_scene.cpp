@@ -195,7 +195,7 @@ static void LoadModel(Model *model) {
 
 static void LoadTextures() {
     for (Model *m : {&model_farmer, &model_duck, &model_ladder, &model_wall, &model_egg,
-                     &model_grain, &model_lift})
+                     &model_grain, &model_lift, &model_big_duck, &model_cage})
         LoadModel(m);
 }
 
@@ -443,6 +443,14 @@ void RenderFrame() {
     if (have_lift) {
         for (int i = 0; i < 2; i++) RenderSprite(&model_lift, lift_x + 8, lift_y[i] + 4, 0);
     }
+
+    // The cage and the big duck where the 2D programs draw their sprites, at every level: in
+    // its cage until the ninth, then flying. A sprite w x h with its top-left corner at (x, y)
+    // becomes a model placed at (x + w / 2, y + 8 - h), which puts the model's z = 0 at the
+    // sprite's bottom edge, as the farmer's and the tiles' models sit in the flat view.
+    RenderSprite(&model_cage, 12, 220 + 8 - 48, 0);
+    const int big_duck_facing = BigDuckPose();
+    RenderSprite(&model_big_duck, big_duck_x + 8, big_duck_y + 8 - 24, big_duck_facing);
 
     if (paused) DrawPausedOverlay();
     SDL_GL_SwapBuffers();

@@ -13,7 +13,7 @@ struct ModelGroup {
     uint32_t first;           // index-table position of its first index
     float offset[3];          // origin (pivot) in the parent's space
     float color[3];           // red, green, blue 0..1
-    char joint;               // 0 or one of B D H L N R U l r
+    char joint;               // 0 or one of B D H L N R U W l r w
 };
 
 struct Model {
@@ -28,4 +28,5 @@ struct Model {
     const ModelGroup *root;
 };
 
-extern Model model_farmer, model_duck, model_egg, model_wall, model_ladder, model_grain, model_lift;
+extern Model model_farmer, model_duck, model_egg, model_wall, model_ladder, model_grain, model_lift,
+    model_big_duck, model_cage;

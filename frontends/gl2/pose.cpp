@@ -59,6 +59,17 @@ int DuckPose(int i) {
     return facing;
 }
 
+// The big duck's wings: raised well above the body in the first frame; in the second hanging
+// below it and brought forward, as far as the wings reach in its two sprites.
+static constexpr float kWingsUp = 1.22f, kWingsDown = -1.48f, kWingsForward = -2;
+
+int BigDuckPose() {
+    sprite_angle1 = big_duck_frame ? kWingsDown : kWingsUp;
+    sprite_angle2 = 0;
+    sprite_mov1 = big_duck_frame ? kWingsForward : 0;
+    return big_duck_dir == BIG_DUCK_LEFT ? 3 : 1;
+}
+
 void JointPose(float *m, char joint) {
     switch (joint) {
         case 'L':
@@ -87,6 +98,14 @@ void JointPose(float *m, char joint) {
             break;
         case 'D':
             m_rotate_x(m, std::fabs(sprite_angle1) / -2);
+            break;
+        case 'W':  // a wing on +x: a positive lift turns its tip up; moved along the body
+            m_rotate_y(m, sprite_angle1);
+            m_translate(m, 0, sprite_mov1, 0);
+            break;
+        case 'w':
+            m_rotate_y(m, -sprite_angle1);
+            m_translate(m, 0, sprite_mov1, 0);
             break;
         default:
             m_identity(m);

@@ -1,11 +1,13 @@
 // Draws frames of coopwell-gl2's real scene in a real OpenGL window and checks what only a live
 // context can show: a late frame advances the camera but draws and presents nothing, the
 // fixed-function path draws the same picture as the shaders, and in a turned view the head-light
-// shades a wall's faces by the way they point, the same on both paths. Run by
+// shades a wall's faces by the way they point, the same on both paths; the big duck and its cage
+// are drawn where the 2D programs draw their sprites, in every camera. Run by
 // gl2_frames_test.sh in Xvfb; the frames it checks are written as PPM files into the directory
 // named by its argument, where the script compares the flat view with its fixtures.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +17,9 @@
 #include "coopwell.h"
 #include "gl2.h"
 #include "matrix.h"
+#include "pose.h"
 #include "sdl_layer.h"
+#include "sprites.h"
 
 const RasterOps *raster = nullptr;
 void PollKeys() {}
@@ -117,6 +121,194 @@ static int wall_pixels_at(const Frame &f, int green) {
     return n;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The big duck and its cage against their sprites.
+
+// Pixels of the frame, one flag each.
+using Mask = std::vector<char>;
+
+// Where the 2D programs' sprite with its top-left corner at playfield (x, y) lies in the flat
+// view: a playfield column is 4 pixels wide, a row 2 high, and row y's top edge is 2 (y + 8)
+// pixels above the bottom of the frame.
+static Mask sprite_mask(const Sprite &s, int x, int y) {
+    Mask m(W * H);
+    for (int r = 0; r < s.height; r++)
+        for (int c = 0; c < s.width; c++) {
+            if (!(s.bits[r * (s.width / 8) + c / 8] & (0x80 >> (c % 8)))) continue;
+            for (int dy = 0; dy < 2; dy++)
+                for (int dx = 0; dx < 4; dx++) {
+                    const int px = 4 * (x + c) + dx, py = H - 2 * (y - r + 8) + dy;
+                    if (px >= 0 && px < W && py >= 0 && py < H) m[py * W + px] = 1;
+                }
+        }
+    return m;
+}
+
+// The mask widened by n pixels every way.
+static Mask grown(const Mask &m, int n) {
+    Mask g(W * H);
+    for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+            if (!m[y * W + x]) continue;
+            for (int yy = std::max(0, y - n); yy <= std::min(H - 1, y + n); yy++)
+                for (int xx = std::max(0, x - n); xx <= std::min(W - 1, x + n); xx++)
+                    g[yy * W + xx] = 1;
+        }
+    return g;
+}
+
+static int count(const Mask &m) {
+    int n = 0;
+    for (char c : m) n += c;
+    return n;
+}
+
+static Mask both(const Mask &a, const Mask &b) {
+    Mask r(W * H);
+    for (size_t i = 0; i < r.size(); i++) r[i] = a[i] && b[i];
+    return r;
+}
+
+static Mask either(const Mask &a, const Mask &b) {
+    Mask r(W * H);
+    for (size_t i = 0; i < r.size(); i++) r[i] = a[i] || b[i];
+    return r;
+}
+
+// The pixels where two frames differ.
+static Mask changed(const Frame &a, const Frame &b) {
+    Mask m(W * H);
+    for (size_t i = 0; i < m.size(); i++)
+        m[i] = a[3 * i] != b[3 * i] || a[3 * i + 1] != b[3 * i + 1] || a[3 * i + 2] != b[3 * i + 2];
+    return m;
+}
+
+static Mask coloured(const Frame &f, int r, int g, int b) {
+    Mask m(W * H);
+    for (size_t i = 0; i < m.size(); i++)
+        m[i] = f[3 * i] == r && f[3 * i + 1] == g && f[3 * i + 2] == b;
+    return m;
+}
+
+static const Sprite &big_duck_sprite(int dir, int frame) {
+    if (dir == BIG_DUCK_LEFT) return frame ? SPRITE_BIGDUCK_L2 : SPRITE_BIGDUCK_L1;
+    return frame ? SPRITE_BIGDUCK_R2 : SPRITE_BIGDUCK_R1;
+}
+
+// Where the big duck's picture is in a frame: what changes when it is taken out of sight. Both
+// frames are drawn from the same camera (the spinning one moves on at every frame).
+static Mask big_duck_pixels(int with_shaders) {
+    const float turn = rotate_x, tilt = rotate_y;
+    const Frame with = draw(with_shaders);
+    const int y = big_duck_y;
+    big_duck_y = 2000;
+    rotate_x = turn, rotate_y = tilt;
+    const Frame without = draw(with_shaders);
+    big_duck_y = y;
+    return changed(with, without);
+}
+
+// At level 9 the big duck flies free: in the flat view its model covers most of its sprite's
+// place, lies almost wholly within it, and matches the sprite of its wing frame and facing
+// better than the others; in the turned and spinning views it is drawn where its place turns
+// to. The cage stands where the sprites put it, the caged duck in it.
+static void check_big_duck_and_cage(const Frame &first_frame, const std::string &out) {
+    const Mask cage =
+        either(sprite_mask(SPRITE_CAGE_OPEN, 0, 220), sprite_mask(SPRITE_BIGDUCK_R1, 4, 204));
+    const Mask yellow = coloured(first_frame, 255, 255, 0);
+    Mask corner(W * H);  // the frame's top-left corner, where nothing else is drawn
+    for (int y = 0; y < 150; y++)
+        for (int x = 0; x < 150; x++) corner[y * W + x] = 1;
+    const Mask drawn = both(yellow, corner);
+    const int cover = count(both(drawn, cage)), inside = count(both(drawn, grown(cage, 4)));
+    std::printf("cage and caged duck: %d of %d sprite pixels covered, %d of %d drawn inside\n",
+                cover, count(cage), inside, count(drawn));
+    check(cover * 10 > count(cage) * 6, "the cage covers its sprite's place");
+    check(inside * 10 > count(drawn) * 9, "the cage lies within its sprite's place");
+
+    current_level = 8;
+    SetupLevel();
+    LoadLevel();
+    StartLevel();
+    check(have_big_duck == 1, "the big duck is out at level 9");
+    projection_mode = 0;
+    big_duck_x = 140, big_duck_y = 160;  // in the open, right of the middle
+    for (int path = 1; path >= 0; path--) {
+        for (int dir : {BIG_DUCK_RIGHT, BIG_DUCK_LEFT})
+            for (int frame : {0, 1}) {
+                big_duck_dir = dir, big_duck_frame = frame;
+                const Mask bird = big_duck_pixels(path);
+                if (path) {
+                    const Frame shown = draw(path);
+                    write_ppm(
+                        out,
+                        (std::string("big-duck-") + (dir == BIG_DUCK_LEFT ? "left" : "right") +
+                         (frame ? "-down" : "-up"))
+                            .c_str(),
+                        shown);
+                }
+                const Mask place = sprite_mask(big_duck_sprite(dir, frame), 140, 160);
+                const int n = count(bird), covered = count(both(bird, place)),
+                          near = count(both(bird, grown(place, 4)));
+                // How well a sprite's place and the drawn model agree: their overlap over
+                // their union.
+                auto fit = [&](const Mask &m) {
+                    return static_cast<double>(count(both(bird, m))) / count(either(bird, m));
+                };
+                double best_other = 0;
+                for (int d : {BIG_DUCK_RIGHT, BIG_DUCK_LEFT})
+                    for (int f : {0, 1})
+                        if (d != dir || f != frame)
+                            best_other = std::max(
+                                best_other, fit(sprite_mask(big_duck_sprite(d, f), 140, 160)));
+                const std::string what =
+                    std::string(path ? "shaders" : "fixed function") +
+                    (dir == BIG_DUCK_LEFT ? ", facing left" : ", facing right") +
+                    (frame ? ", wings down" : ", wings up");
+                std::printf(
+                    "big duck, %s: %d pixels, %d of the sprite's %d covered, %d near it; "
+                    "fit %.2f, %.2f with the best other sprite\n",
+                    what.c_str(), n, covered, count(place), near, fit(place), best_other);
+                check(covered * 10 > count(place) * 6, what + ": the model covers its sprite");
+                check(near * 10 > n * 9, what + ": the model lies within its sprite's place");
+                check(fit(place) > best_other + 0.1,
+                      what + ": the sprite of this frame and facing fits best");
+            }
+    }
+
+    // The turned view and the spinning view: the big duck is drawn around where its middle
+    // turns to.
+    for (int mode : {2, 1}) {
+        projection_mode = mode;
+        for (int path = 1; path >= 0; path--) {
+            rotate_x = rotate_y = 0.4f;
+            const Mask bird = big_duck_pixels(path);
+            // The camera the frames were drawn from, the big duck's middle under it.
+            float place[16], proj[16], clip[16];
+            m_swizzle(place, big_duck_x + 8, big_duck_y - 16, BigDuckPose());
+            m_project(proj, 160, 120);
+            m_mul(clip, proj, place);
+            const float mz = 6;
+            const float cx = clip[8] * mz + clip[12], cy = clip[9] * mz + clip[13],
+                        cw = clip[11] * mz + clip[15];
+            const float px = (cx / cw + 1) * W / 2, py = (1 - cy / cw) * H / 2;
+            double sx = 0, sy = 0;
+            const int n = count(bird);
+            for (int i = 0; i < W * H; i++)
+                if (bird[i]) sx += i % W, sy += i / W;
+            const double mx = n ? sx / n : -1, my = n ? sy / n : -1;
+            const std::string what = std::string(mode == 2 ? "turned" : "spinning") + " view, " +
+                                     (path ? "shaders" : "fixed function");
+            std::printf("big duck, %s: %d pixels around (%.0f, %.0f), its middle at (%.0f, %.0f)\n",
+                        what.c_str(), n, mx, my, px, py);
+            check(n > 500, what + ": the big duck is drawn");
+            check(std::hypot(mx - px, my - py) < 30, what + ": the big duck is where it flies");
+        }
+    }
+    projection_mode = 0;
+    rotate_x = rotate_y = 0;
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) return std::fprintf(stderr, "usage: gl2_frame_probe OUT_DIR\n"), 2;
     const std::string dir = argv[1];
@@ -183,6 +375,8 @@ int main(int argc, char **argv) {
     const int apart = differing(turned_shaders, turned_fixed, 3);
     std::printf("turned view: %d pixels differ by more than 3 between the paths\n", apart);
     check(apart < W * H / 100, "both paths shade the turned view alike");
+
+    check_big_duck_and_cage(flat_shaders, dir);
 
     SDL_Quit();
     if (failures) return 1;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # coopwell-gl2's scene in a live OpenGL context (Xvfb, Mesa's software renderer), through the
 # gl2_frame_probe program: late frames, the fixed-function path, the head-light of the turned
-# view; and the first frame of the flat view on both paths exactly as in the fixture
-# fixtures/gl2-flat.png (taken before the perspective views were lit: the flat view is not).
+# view, the big duck and its cage where the 2D programs draw them; and the first frame of the
+# flat view on both paths exactly as in the fixture fixtures/gl2-flat.png (the flat view is not
+# lit; the caged big duck and its cage are in the corner at level 1, as in the 2D programs).
 source "$(dirname "$0")/lib.sh"
 e2e_init gl2_frames
 e2e_need pngtopnm pnmtopng
@@ -14,7 +15,7 @@ e2e_start_xvfb 1024x768x24
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 "$probe" "$E2E_TMP" ||
   failed=1
 # The frames, to look at.
-for f in flat-shaders flat-fixed turned-shaders turned-fixed; do
+for f in flat-shaders flat-fixed turned-shaders turned-fixed big-duck-{right,left}-{up,down}; do
   [[ -f $E2E_TMP/$f.ppm ]] && pnmtopng "$E2E_TMP/$f.ppm" >"$OUT/gl2-probe-$f.png"
 done
 [[ -z ${failed:-} ]] || e2e_fail "gl2_frame_probe failed"

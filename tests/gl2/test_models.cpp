@@ -1,4 +1,4 @@
-// The seven models of coopwell-gl2 checked against the model tables: tree, offsets, joints,
+// The nine models of coopwell-gl2 checked against the model tables: tree, offsets, joints,
 // colours, index runs, extents, and that every part is a closed solid wound outward.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "coopwell.h"
+#include "matrix.h"
 #include "model.h"
+#include "pose.h"
 
 namespace {
 
@@ -119,6 +122,22 @@ const std::vector<ModelRow> &model_rows() {
          simple({0, -2, 1}, {-3, -1.5, -0.5}, {4, 5.5, 1.5}),
          {2}},
         {"lift", &model_lift, {1, 1, 0}, simple(kZero, {-5, -3, 0}, {5, 3, 2}), {2}},
+        {"big_duck",
+         &model_big_duck,
+         {1, 1, 0},
+         {
+             node(0, -1, 0, kZero),
+             node(7, 0, 'W', {1.2, 0.5, 6.3}),
+             part(8, 7, {0, -1.5, -0.35}, {5.5, 6, 0.35}),
+             node(5, 0, 'w', {-1.2, 0.5, 6.3}),
+             part(6, 5, {-5.5, -1.5, -0.35}, {0, 6, 0.35}),
+             node(3, 0, 0, {0, 0.5, 4.4}),
+             part(4, 3, {-1.1, 0.2, -1.5}, {1.1, 1.6, 0}),
+             part(2, 0, {-1.55, -8, 6}, {1.55, -2.6, 9.1}),
+             part(1, 0, {-2.4, -6, 3.9}, {2.4, 8, 6.9}),
+         },
+         {1, 2, 4, 6, 8}},
+        {"cage", &model_cage, {1, 1, 0}, simple(kZero, {-12, -6.7, 0}, {12, 6.7, 24}), {2}},
     };
     return rows;
 }
@@ -356,7 +375,7 @@ TEST_P(ModelTable, EveryPartIsAClosedSolidWoundOutward) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllModels, ModelTable, ::testing::Range<size_t>(0, 7),
+INSTANTIATE_TEST_SUITE_P(AllModels, ModelTable, ::testing::Range<size_t>(0, 9),
                          [](const auto &p) { return model_rows()[p.param].name; });
 
 const ModelGroup &drawing_group(const char *name, int id) {
@@ -401,12 +420,15 @@ TEST(ModelShapes, RoundPartsFaceAwayFromTheirCentre) {
 }
 
 // With every joint at rest the offsets alone place the parts: the farmer stands on z = 0
-// under 8 units, the duck 10 units tall with its bill reaching to y = -4.
+// under 8 units, the duck 10 units tall with its bill reaching to y = -4, the big duck 16 units
+// from bill to tail (its sprite's width) with its wings spread level.
 TEST(ModelShapes, FiguresAtRestFillTheirExtent) {
     const struct {
         const char *model;
         Vec lo, hi;
-    } cases[] = {{"farmer", {-4, -4, 0}, {4, 4, 8}}, {"duck", {-3, -4, 0}, {3, 3, 10}}};
+    } cases[] = {{"farmer", {-4, -4, 0}, {4, 4, 8}},
+                 {"duck", {-3, -4, 0}, {3, 3, 10}},
+                 {"big_duck", {-6.7, -8, 2.9}, {6.7, 8, 9.1}}};
     for (const auto &c : cases) {
         const Model &m = model_named(c.model);
         Vec lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
@@ -518,6 +540,49 @@ TEST(ModelShapes, GrainIsAHeapOfManySmallGrains) {
     EXPECT_GE(box.size(), 15u);
     for (const auto &[piece, b] : box)
         for (int k = 0; k < 3; ++k) EXPECT_LT(b.second[k] - b.first[k], 1.6) << "grain " << piece;
+}
+
+// The big duck's two wing frames as its sprites show them: the first raises both wing tips
+// above its head (z 9.1), the second lowers them below its feet (z 2.9) and forward; the
+// facing follows big_duck_dir.
+TEST(ModelShapes, BigDuckWingsRiseAndFallByFrame) {
+    const struct {
+        int frame, dir, facing;
+        bool up;
+    } cases[] = {{0, BIG_DUCK_RIGHT, 1, true},
+                 {1, BIG_DUCK_RIGHT, 1, false},
+                 {0, BIG_DUCK_LEFT, 3, true},
+                 {1, BIG_DUCK_LEFT, 3, false}};
+    for (const auto &c : cases) {
+        big_duck_frame = c.frame;
+        big_duck_dir = c.dir;
+        EXPECT_EQ(BigDuckPose(), c.facing);
+        for (int shoulder : {7, 5}) {
+            const ModelGroup &joint = drawing_group("big_duck", shoulder);
+            const ModelGroup &wing = *joint.child;
+            float m[16];
+            JointPose(m, joint.joint);
+            m_translate(m, joint.offset[0], joint.offset[1], joint.offset[2]);
+            double lo = 1e9, hi = -1e9, front = 1e9;
+            for (uint32_t i = wing.first; i < wing.first + wing.count; ++i) {
+                const Vec p = vertex(model_big_duck, i);
+                const double y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+                const double z = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+                lo = std::min(lo, z), hi = std::max(hi, z), front = std::min(front, y);
+            }
+            SCOPED_TRACE("frame " + std::to_string(c.frame) + ", shoulder group_" +
+                         std::to_string(shoulder));
+            if (c.up) {
+                EXPECT_GT(hi, 11);
+                EXPECT_GT(lo, 5);
+                EXPECT_NEAR(front, -1, 1e-4);
+            } else {
+                EXPECT_LT(lo, 1.5);
+                EXPECT_LT(hi, 7.5);
+                EXPECT_NEAR(front, -3, 1e-4);
+            }
+        }
+    }
 }
 
 }  // namespace

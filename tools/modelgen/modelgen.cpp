@@ -1,4 +1,4 @@
-// modelgen: writes the seven model sources of coopwell-gl2 (farmer.cpp, duck.cpp, ...).
+// modelgen: writes the nine model sources of coopwell-gl2 (farmer.cpp, duck.cpp, ...).
 //
 //   modelgen DIR          write DIR/<model>.cpp for every model
 //   modelgen --check DIR  exit 1 unless every DIR/<model>.cpp is what modelgen would write

@@ -1,4 +1,4 @@
-// The shapes of the seven models. All sizes are model units: z up, the front of the farmer
+// The shapes of the nine models. All sizes are model units: z up, the front of the farmer
 // and the duck on -y. Each group's mesh lies in the group's own space, around its pivot.
 #include "models.h"
 
@@ -270,6 +270,92 @@ Mesh lift_shape() {  // a platform with a flat top and bevelled sides tapering u
                  rect_z(-5, 5, -3, 3, 2, 0.6)});
 }
 
+// ---------------------------------------------------------------------------------------
+// The big duck, flying: a long body with a raised tail, a round head on a short neck with a
+// bill, two legs tucked under, and a wing on each side on a joint at the shoulder that raises
+// and lowers it (the two wing frames of its sprites). 16 units from tail to bill and, wings
+// raised, 8.5 from feet to wing tips, as its 16 x 24 sprite is across and (at two rows a unit)
+// high. Built facing -y like the duck; in the flat view z = (24 - row) / 2 and y = 8 - column
+// of a sprite facing right.
+
+Mesh big_duck_body() {  // breast at y = -6, tail tip at y = 8
+    return loft({{{0, -6, 5.6}},
+                 ring_y(0, -4.8, 5.5, 1.7, 1.2, 8),
+                 ring_y(0, -1.5, 5.4, 2.4, 1.5, 8),
+                 ring_y(0, 2.5, 5.6, 1.9, 1.2, 8),
+                 ring_y(0, 5.5, 6.2, 0.9, 0.6, 8),
+                 {{0, 8, 6.9}}});
+}
+
+Mesh big_duck_head() {  // head on its neck over the breast, bill to the front, eyes aside
+    Mesh neck = loft({ring_z(0, -3.8, 6, 1, 1.1, 6), ring_z(0, -4.3, 7.6, 0.9, 0.9, 6)});
+    Mesh head = ellipsoid({0, -4.6, 8}, {1.3, 2, 1.1}, 8, {50, 90, 130});
+    Mesh bill = loft({rect_y(-0.45, 0.45, 7.2, 7.8, -6.2), rect_y(-0.25, 0.25, 7.35, 7.6, -8)});
+    Mesh eye = ellipsoid({1.2, -5.2, 8.4}, {0.35, 0.35, 0.35}, 4, {90});
+    return join({neck, head, bill, eye, mirrored_x(eye)});
+}
+
+Mesh big_duck_wing() {  // the wing on +x: shoulder at x = 0, swept back to the tip at x = 5.5
+    auto section = [](double x, double y0, double y1, double half) {
+        return Ring{{x, y0, -half}, {x, y1, -half}, {x, y1, half}, {x, y0, half}};
+    };
+    return loft(
+        {section(0, -1.5, 2.5, 0.35), section(2.8, 0.2, 4.2, 0.25), section(5.5, 4, 6, 0.15)});
+}
+
+Mesh big_duck_leg() {  // the leg on +x, trailing back under the body; hip at z = 0
+    Mesh shank = box(0.55, 0.95, 0.4, 0.8, -1.3, 0);
+    Mesh foot = loft({rect_y(0.4, 1.1, -1.5, -1.3, 0.2), rect_y(0.45, 1.05, -1.5, -1.35, 1.6)});
+    return join({shank, foot});
+}
+
+ModelDef big_duck() {
+    ModelDef m{
+        "big_duck", "the big duck flying, its wings on joints at the shoulders", {1, 1, 0}, {}, {}};
+    m.node(0, "root", {0, 0, 0}, 0, {7, 5, 3, 2, 1});
+    m.node(7, "shoulder joint of the wing on +x", {1.2, 0.5, 6.3}, 'W', {8});
+    m.leaf(8, "the wing on +x", big_duck_wing());
+    m.node(5, "shoulder joint of the wing on -x", {-1.2, 0.5, 6.3}, 'w', {6});
+    m.leaf(6, "the wing on -x", mirrored_x(big_duck_wing()));
+    m.node(3, "hips", {0, 0.5, 4.4}, 0, {4});
+    m.leaf(4, "the legs", join({big_duck_leg(), mirrored_x(big_duck_leg())}));
+    m.leaf(2, "head, neck and bill", big_duck_head());
+    m.leaf(1, "body", big_duck_body());
+    m.runs = {1, 2, 4, 6, 8};
+    return m;
+}
+
+// ---------------------------------------------------------------------------------------
+// The big duck's cage: a floor and a ceiling joined by bars, the corner bars reaching down as
+// legs, a roof of four ribs up to a plate with a post and a hook on top. 24 units across and
+// 24 high, as its 24 x 48 sprite: x = column - 12 and z = (48 - row) / 2 in the flat view.
+
+// A bar of square section from the point (x0, y0, z0) up to (x1, y1, z1), its ends level.
+Mesh slanted_bar(V from, V to, double half) {
+    return loft({rect_z(from.x - half, from.x + half, from.y - half, from.y + half, from.z),
+                 rect_z(to.x - half, to.x + half, to.y - half, to.y + half, to.z)});
+}
+
+Mesh cage_shape() {
+    Mesh m;
+    const double front = -6, back = 6;
+    // The bars, where the sprite has them; the corner ones stand on the ground.
+    for (double x : {-10.5, -6.5, -2.5, 2.5, 6.5, 10.5}) {
+        const bool corner = std::fabs(x) > 10;
+        for (double y : {front, back})
+            m.append(box(x - 0.5, x + 0.5, y - 0.5, y + 0.5, corner ? 0 : 2.5, 17.5));
+    }
+    m.append(box(-12, 12, -6.7, 6.7, 2, 3));    // the floor
+    m.append(box(-12, 12, -6.7, 6.7, 17, 18));  // the ceiling
+    for (double sx : {-1.0, 1.0})               // the roof's ribs
+        for (double sy : {-1.0, 1.0})
+            m.append(slanted_bar({sx * 10, sy * 5.5, 18}, {sx * 4.5, sy * 2, 21.8}, 0.5));
+    m.append(box(-4, 4, -2.5, 2.5, 21.5, 22));      // the plate
+    m.append(box(-0.9, 0.9, -0.9, 0.9, 18, 22.5));  // the post, through the plate
+    m.append(loft({rect_y(-2, 2, 22.5, 24, -0.3), rect_y(-2, 2, 22.5, 24, 0.3)}));  // the hook
+    return m;
+}
+
 }  // namespace
 
 std::vector<ModelDef> all_models() {
@@ -283,6 +369,9 @@ std::vector<ModelDef> all_models() {
                "rails and rung", ladder_shape()),
         simple("grain", "a heap of grain", {1, 0, 1}, {0, -2, 1}, "heap of grains", grain_shape()),
         simple("lift", "a lift platform", {1, 1, 0}, {0, 0, 0}, "platform", lift_shape()),
+        big_duck(),
+        simple("cage", "the big duck's cage", {1, 1, 0}, {0, 0, 0}, "floor, bars and roof",
+               cage_shape()),
     };
 }
 

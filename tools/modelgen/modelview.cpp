@@ -55,6 +55,10 @@ M4 rotate_x(float a) {  // (x, y, z) -> (x, c*y + s*z, -s*y + c*z)
     const float c = std::cos(a), s = std::sin(a);
     return {{1, 0, 0, 0, 0, c, -s, 0, 0, s, c, 0, 0, 0, 0, 1}};
 }
+M4 rotate_y(float a) {  // (x, y, z) -> (c*x - s*z, y, s*x + c*z): +x turns up toward +z
+    const float c = std::cos(a), s = std::sin(a);
+    return {{c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1}};
+}
 M4 translate(M4 m, float x, float y, float z) {
     m.e[12] += x;
     m.e[13] += y;
@@ -91,6 +95,10 @@ M4 joint_pose(char joint, const Pose &p) {
             return rotate_x(std::fabs(p.angle1) / 2);
         case 'D':
             return rotate_x(std::fabs(p.angle1) / -2);
+        case 'W':
+            return translate(rotate_y(p.angle1), 0, p.mov1, 0);
+        case 'w':
+            return translate(rotate_y(-p.angle1), 0, p.mov1, 0);
         default:
             return identity();
     }
@@ -226,6 +234,9 @@ int main(int argc, char **argv) {
         {&model_ladder, {}},
         {&model_grain, {}},
         {&model_lift, {}},
+        {&model_big_duck, {1.22f, 0, 0}},    // wings raised, the first frame
+        {&model_big_duck, {-1.48f, 0, -2}},  // wings lowered, the second
+        {&model_cage, {}},
     };
     const View views[] = {
         look({0, 1, 0}, false),   // front
