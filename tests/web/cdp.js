@@ -241,6 +241,23 @@ class Page {
     return { width, height, data: Buffer.from(data, 'base64') };
   }
 
+  // Several canvases' pixels read in one go, so that no game frame runs between them.
+  async canvasesPixels(selectors) {
+    const json = await this.evaluate(`JSON.stringify(${JSON.stringify(selectors)}.map((sel) => {
+      const src = document.querySelector(sel);
+      const c = document.createElement('canvas');
+      c.width = src.width; c.height = src.height;
+      const g = c.getContext('2d');
+      g.drawImage(src, 0, 0);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      let s = '';
+      for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+      return [c.width, c.height, btoa(s)];
+    }))`);
+    return JSON.parse(json).map(([width, height, data]) =>
+      ({ width, height, data: Buffer.from(data, 'base64') }));
+  }
+
   async screenshot(file) {
     const { data } = await this.send('Page.captureScreenshot', { format: 'png' });
     fs.writeFileSync(file, Buffer.from(data, 'base64'));

@@ -1,7 +1,8 @@
 // The web page as a player meets it, in headless Chromium: it starts and shows coopwell-sdl's
 // first frame pixel for pixel, the keys and the touch buttons play, q and Esc do not end the
 // game, the level-skip key lays out layout 2, sound starts with the first key, the 3D view
-// draws the layout where the flat view has it, and the page reports no error.
+// draws the layout where the flat view has it (from level 9 the big duck and its cage too), and
+// the page reports no error.
 //
 //   node web_test.js URL DESKTOP_FIRST_FRAME.ppm LAYOUTS_HEADER ARTIFACTS_DIR [RECORDING DIGEST]
 //
@@ -148,6 +149,54 @@ function mapDifferences(img, layout, masked) {
     }
   }
   return bad;
+}
+
+// The big duck's and the cage's sprites, read from the game's sprite source: rows of '#' ink.
+function readSprites(file) {
+  const text = fs.readFileSync(file, 'utf8');
+  const drawn = (name) => {
+    const start = text.indexOf('constexpr Sprite ' + name + ' = Draw({');
+    if (start < 0) throw new Error(file + ': no ' + name);
+    const block = text.slice(start, text.indexOf('});', start));
+    return [...block.matchAll(/"([.#]+)"/g)].map((m) => m[1]);
+  };
+  const mirror = (rows) => rows.map((r) => [...r].reverse().join(''));
+  const r1 = drawn('SPRITE_BIGDUCK_R1');
+  const r2 = drawn('SPRITE_BIGDUCK_R2');
+  return { bigDuck: [r1, r2, mirror(r1), mirror(r2)], cage: drawn('SPRITE_CAGE_OPEN') };
+}
+
+// The ink of a sprite with its top-left corner at playfield (x, y), as playfield points.
+function inkPoints(rows, x, y) {
+  const points = [];
+  rows.forEach((row, r) => {
+    for (let c = 0; c < row.length; c++) if (row[c] === '#') points.push([x + c, y - r]);
+  });
+  return points;
+}
+
+// Playfield point (x, y) in the flat picture at scale 1 (two pixels wide), and in the 3D view's
+// flat camera at 640 x 480 (4 x 2 pixels, the middle one taken).
+const flatAt = (img, x, y) => pixel(img, 2 * x, 243 - y) === YELLOW && pixel(img, 2 * x + 1, 243 - y) === YELLOW;
+const view3dAt = (img, x, y) => {
+  const px = 4 * x + 2;
+  const py = 465 - 2 * y;
+  return px >= 0 && px < img.width && py >= 0 && py < img.height && pixel(img, px, py) === YELLOW;
+};
+
+// Where the flat picture shows the big duck out of its cage: the first place where every ink
+// pixel of one of its four sprites is yellow.
+function findBigDuck(img, sprites) {
+  for (const rows of sprites.bigDuck) {
+    for (let y = 30; y < 240; y++) {
+      for (let x = 0; x <= 144; x++) {
+        if (x === 4 && y === 204) continue;  // caged
+        const ink = inkPoints(rows, x, y);
+        if (ink.every(([px, py]) => py >= 0 && flatAt(img, px, py))) return ink;
+      }
+    }
+  }
+  return null;
 }
 
 // ---- Checks ----------------------------------------------------------------------------------
@@ -418,6 +467,40 @@ async function main() {
       expect(await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')
         === 'false', 'the mute button did not come back up');
     });
+
+    await check('at level 9 the 3D view has the big duck where the flat view has it, and its cage',
+      async () => {
+        const sprites = readSprites(path.join(process.env.COOPWELL_SRC_DIR, 'sprites',
+          'spritedata.cpp'));
+        await page.goto(url);
+        await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+        for (let i = 0; i < 8; i++) {
+          await page.tap('l');
+          await sleep(150);
+        }
+        await page.evaluate('document.getElementById("view").click()');
+        // Out of its cage only from level 9 on; both views read at the same frame.
+        let duck = null;
+        let flat;
+        let img;
+        const end = Date.now() + 15000;
+        while (!duck && Date.now() < end) {
+          await sleep(100);
+          [flat, img] = await page.canvasesPixels(['#canvas', '#view3d']);
+          duck = findBigDuck(flat, sprites);
+        }
+        keep(flat, 'level-9-flat');
+        keep(img, 'level-9-3d');
+        expect(duck, 'the big duck never showed out of its cage in the flat view');
+        const shown = duck.filter(([x, y]) => view3dAt(img, x, y)).length;
+        expect(shown >= duck.length / 2,
+          `the 3D view shows ${shown} of the big duck's ${duck.length} pixels`);
+        const cage = inkPoints(sprites.cage, 0, 220);
+        const bars = cage.filter(([x, y]) => view3dAt(img, x, y)).length;
+        expect(bars >= cage.length / 2, `the 3D view shows ${bars} of the cage's ${cage.length} pixels`);
+        await page.evaluate('document.getElementById("view").click()');
+        return `big duck at (${duck[0]}): ${shown} of ${duck.length} pixels, cage ${bars} of ${cage.length}`;
+      });
 
     if (recording) {
       await check('a recording plays in the page to the digest the desktop finds', async () => {
