@@ -12,13 +12,19 @@ e2e_need node python3 xdotool
 WEB_DIR=${COOPWELL_WEB_DIR:?the built page}
 
 # ---- The folder and its size ----------------------------------------------------------------
-# A static page: these three files and nothing else; the program well under a megabyte.
+# A static page: these three files, each with its gzipped copy, and nothing else; the program
+# well under a megabyte.
 BUDGET=$((512 * 1024))
 files=$(cd "$WEB_DIR" && find . -type f | sort | tr '\n' ' ')
-e2e_expect_eq "$files" "./coopwell.js ./coopwell.wasm ./index.html " "the page's files"
+e2e_expect_eq "$files" "./coopwell.js ./coopwell.js.gz ./coopwell.wasm ./coopwell.wasm.gz \
+./index.html ./index.html.gz " "the page's files"
+for f in index.html coopwell.js coopwell.wasm; do
+  gzip -dc "$WEB_DIR/$f.gz" | cmp -s - "$WEB_DIR/$f" || e2e_fail "$f.gz is not $f compressed"
+done
 size=$(($(stat -c %s "$WEB_DIR/coopwell.js") + $(stat -c %s "$WEB_DIR/coopwell.wasm")))
 ((size < BUDGET)) || e2e_fail "coopwell.js and coopwell.wasm are $size bytes, over $BUDGET"
-e2e_note "coopwell.js + coopwell.wasm: $size bytes (budget $BUDGET)"
+zipped=$(cat "$WEB_DIR"/*.gz | wc -c)
+e2e_note "coopwell.js + coopwell.wasm: $size bytes (budget $BUDGET); the page gzipped: $zipped bytes"
 
 # ---- The desktop program's first frame at scale 1 ------------------------------------------
 e2e_start_xvfb
