@@ -1,12 +1,13 @@
 // Recording and playback sessions: the options, the per-frame hooks, the crash-safe file and
 // the verdict.
 //
-// A recording is kept in memory and written whole, to a temporary file beside the target that
-// is then renamed over it, so the target only ever holds a complete recording. It is written on
-// every way out: at exit (quit keys, window close, fatal errors), from the handlers of SIGINT,
-// SIGTERM and SIGHUP, and as a checkpoint after every finished level and every game over. The
-// writing uses only async-signal-safe calls on data that the game changes with those signals
-// blocked, so a handler always sees whole frames.
+// A recording is kept in memory and written whole through files::Target: a temporary file beside
+// the target, made only for the moment of writing, read back and checked as a recording, then
+// renamed over it, so the target only ever holds a complete recording. It is written on every
+// way out: at exit (quit keys, window close, fatal errors), from the handler of every signal
+// whose default action ends the process, and as a checkpoint after every finished level and
+// every game over. The writing uses only async-signal-safe calls on data that the game changes
+// with those signals blocked, so a handler always sees whole frames.
 #include "replay.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -22,7 +24,9 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
+#include "files.h"
 #include "replay_format.h"
 
 const char REPLAY_USAGE[] =
@@ -46,13 +50,16 @@ const char *file_name;
 replay::Encoder encoder;
 replay::Input pending;
 bool have_pending;
-uint64_t recorded_digest;           // the state after the last recorded frame
-volatile sig_atomic_t rec_fd = -1;  // the temporary file; -1 when not recording
-bool game_started;                  // frames have begun; before that nothing replaces the target
-char target_path[PATH_MAX];
-char temp_path[PATH_MAX + 16];
-const int caught_signals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previous_actions[3];
+uint64_t recorded_digest;            // the state after the last recorded frame
+volatile sig_atomic_t recording_on;  // until a write fails (or the frame limit is reached)
+volatile sig_atomic_t writing;       // a write is under way: a crash in it writes no more
+bool game_started;                   // frames have begun; before that nothing replaces the target
+files::Target target;
+std::vector<uint8_t> check_buffer;  // room to read a written recording back into
+struct sigaction previous_actions[NSIG];
+// What the messages say after a failed write: whether the game goes on.
+const char GOES_ON[] = "; the game goes on unrecorded\n";
+const char AT_END[] = "; the file is left as it was\n";
 
 // ---- playback -------------------------------------------------------------------------------
 replay::Recording recording;
@@ -89,33 +96,46 @@ void say(std::initializer_list<const char *> parts) {
     std::exit(REPLAY_UNUSABLE);
 }
 
-bool write_all(int fd, const uint8_t *p, size_t n, uint32_t *crc) {
-    if (crc) *crc = replay::crc32(*crc, p, n);
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
+// Every signal whose default action ends the process and that can be caught.
+sigset_t fatal_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                    SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS})
+        sigaddset(&set, sig);
+#ifdef SIGPWR
+    sigaddset(&set, SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    sigaddset(&set, SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&set, sig);
+#endif
+    return set;
 }
 
 // Stops recording after a failure, keeping whatever complete recording the target holds.
-void give_up(const char *what, int error) {
-    say({program_name, ": cannot record to ", target_path, ": ", what, ": ", std::strerror(error),
-         "; the game goes on unrecorded\n"});
-    int fd = rec_fd;
-    rec_fd = -1;
-    if (fd >= 0) close(fd);
-    unlink(temp_path);
+void give_up(const files::Failure &failure, const char *tail) {
+    recording_on = 0;
+    say({program_name, ": cannot record to ", target.path(), ": ", failure.stage,
+         failure.error ? ": " : "", failure.error ? files::error_text(failure.error) : "", tail});
 }
 
-// Writes the recording so far into the temporary file and renames it over the target.
-// Async-signal-safe. Returns false (and stops recording) on failure.
-bool write_recording() {
-    int fd = rec_fd;
-    if (fd < 0) return false;
+// Room to read back the whole recording as it would be written now, and a byte more. Grown on
+// the main thread with the signals blocked, so a handler never needs to allocate.
+void make_check_room() {
+    size_t need = replay::HEADER_SIZE + encoder.runs().size() + replay::MAX_RUN_SIZE +
+                  replay::TRAILER_SIZE + 1;
+    if (check_buffer.size() < need) check_buffer.resize(std::max(need, 2 * check_buffer.size()));
+}
+
+// Writes the recording so far over the target, if it reads back as a recording. Async-signal-
+// safe. Returns false (and stops recording, saying why with `tail`) on failure.
+bool write_recording(const char *tail) {
+    if (!recording_on || writing) return false;
+    writing = 1;
     replay::Header h;
     h.frames = encoder.frames();
     h.fingerprint = rules_fingerprint();
@@ -124,55 +144,32 @@ bool write_recording() {
     h.input_length = uint32_t(encoder.runs().size() + open_size);
     uint8_t header[replay::HEADER_SIZE];
     replay::encode_header(h, header);
-    uint32_t crc = 0;
-    bool ok = write_all(fd, header, sizeof header, &crc) &&
-              write_all(fd, encoder.runs().data(), encoder.runs().size(), &crc) &&
-              write_all(fd, open_run, open_size, &crc);
+    uint32_t crc = replay::crc32(0, header, sizeof header);
+    crc = replay::crc32(crc, encoder.runs().data(), encoder.runs().size());
+    crc = replay::crc32(crc, open_run, open_size);
     uint8_t trailer[replay::TRAILER_SIZE];
     replay::encode_trailer(recorded_digest, crc, trailer);
-    ok = ok && write_all(fd, trailer, sizeof trailer, nullptr);
-    if (!ok) {
-        give_up("writing", errno);
-        return false;
-    }
-    if (fsync(fd) != 0) {
-        give_up("writing", errno);
-        return false;
-    }
-    rec_fd = -1;
-    close(fd);
-    if (rename(temp_path, target_path) != 0) {
-        int e = errno;
-        unlink(temp_path);
-        say({program_name, ": cannot record to ", target_path, ": ", std::strerror(e), "\n"});
-        return false;
-    }
-    return true;
-}
-
-// A fresh temporary file beside the target. Main thread only.
-bool open_temp() {
-    std::snprintf(temp_path, sizeof temp_path, "%s.XXXXXX", target_path);
-    int fd = mkostemp(temp_path, O_CLOEXEC);
-    if (fd < 0) {
-        temp_path[0] = 0;
-        return false;
-    }
-    // mkstemp makes it private; a recording is an ordinary file.
-    fchmod(
-        fd, 0644 & ~[] {
-            mode_t m = umask(0);
-            umask(m);
-            return m;
-        }());
-    rec_fd = fd;
-    return true;
+    const files::Piece pieces[] = {{header, sizeof header},
+                                   {encoder.runs().data(), encoder.runs().size()},
+                                   {open_run, open_size},
+                                   {trailer, sizeof trailer}};
+    // A file size limit is this write's failure (EFBIG), not the end of the game.
+    struct sigaction ignore {
+    }, old_xfsz;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &old_xfsz);
+    files::Failure failure;
+    bool ok = target.replace(pieces, 4, check_buffer.data(), check_buffer.size(), replay::valid,
+                             &failure);
+    sigaction(SIGXFSZ, &old_xfsz, nullptr);
+    if (!ok) give_up(failure, tail);
+    writing = 0;
+    return ok;
 }
 
 void block_signals(sigset_t *old) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : caught_signals) sigaddset(&set, s);
+    sigset_t set = fatal_signals();
     sigprocmask(SIG_BLOCK, &set, old);
 }
 
@@ -180,15 +177,7 @@ void block_signals(sigset_t *old) {
 void at_exit() {
     sigset_t old;
     block_signals(&old);
-    if (rec_fd >= 0) {
-        if (game_started) {
-            write_recording();
-        } else {
-            close(rec_fd);
-            rec_fd = -1;
-            unlink(temp_path);
-        }
-    }
+    if (game_started) write_recording(AT_END);
     if (mode == PLAY || mode == TIMEDEMO) {
         if (verdict[0] == 0 && game_started)
             std::snprintf(verdict, sizeof verdict,
@@ -202,53 +191,48 @@ void at_exit() {
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// SIGINT, SIGTERM, SIGHUP: the recording is saved, then the signal does what it did before.
+// A signal that ends the process: the recording is saved, then the signal does what it did
+// before (the program's own handler, or the default: the end).
 void on_signal(int sig) {
     int saved_errno = errno;
-    if (game_started) write_recording();
-    for (size_t i = 0; i < 3; i++) {
-        if (caught_signals[i] != sig) continue;
-        sigaction(sig, &previous_actions[i], nullptr);
-    }
-    // Blocked until this handler returns, then handled as before: the default ends the process.
+    if (game_started) write_recording(AT_END);
+    sigaction(sig, &previous_actions[sig], nullptr);
+    // Blocked until this handler returns, then handled as before.
     raise(sig);
     errno = saved_errno;
 }
 
 // Installed at the first frame, after the program and its libraries have set their own
-// handlers, so those still run after the recording is saved.
+// handlers, so those still run after the recording is saved. A signal the program was started
+// with ignored (nohup) stays ignored.
 void catch_signals() {
-    for (size_t i = 0; i < 3; i++) {
-        sigaction(caught_signals[i], nullptr, &previous_actions[i]);
-        if (previous_actions[i].sa_handler == SIG_IGN) continue;  // started under nohup
+    sigset_t set = fatal_signals();
+    for (int sig = 1; sig < NSIG; sig++) {
+        if (!sigismember(&set, sig)) continue;
+        if (sigaction(sig, nullptr, &previous_actions[sig]) != 0) continue;
+        if (previous_actions[sig].sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = on_signal;
-        sigemptyset(&action.sa_mask);
-        for (int s : caught_signals) sigaddset(&action.sa_mask, s);
-        action.sa_flags = SA_RESTART;
-        sigaction(caught_signals[i], &action, nullptr);
+        action.sa_mask = set;
+        action.sa_flags = SA_RESTART | SA_ONSTACK;
+        sigaction(sig, &action, nullptr);
     }
 }
 
+// Checks at once that the target can be replaced; the game is played anyway, and the player
+// learns at the start that it is not being recorded.
 void start_recording(const char *path) {
-    if (std::strlen(path) >= sizeof target_path - 16)
-        unusable(std::string(path) + ": name too long");
-    std::snprintf(target_path, sizeof target_path, "%s", path);
+    if (std::strlen(path) >= PATH_MAX) unusable(std::string(path) + ": name too long");
     rules_fingerprint();  // worked out here, where it may be; the signal handlers only read it
-    struct stat st {};
-    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fprintf(stderr,
-                     "%s: cannot record to %s: it is a folder; the game goes on unrecorded\n",
-                     program_name, path);
-        return;
-    }
-    if (!open_temp()) {
-        // The game is played anyway; the player learns at once that it is not being recorded.
+    std::string reason;
+    if (!target.prepare(path, &reason)) {
         std::fprintf(stderr, "%s: cannot record to %s: %s; the game goes on unrecorded\n",
-                     program_name, path, std::strerror(errno));
+                     program_name, path, reason.c_str());
         return;
     }
     mode = RECORD;
+    recording_on = 1;
+    make_check_room();
 }
 
 void start_playback(const char *path, Mode m) {
@@ -366,19 +350,19 @@ void replay_frame_done(FrameEnd end) {
         case OFF:
             return;
         case RECORD: {
-            if (rec_fd < 0 || !have_pending) return;
+            if (!recording_on || !have_pending) return;
             sigset_t old;
             block_signals(&old);
-            if (encoder.frames() < replay::MAX_FRAMES) {
-                encoder.add(pending);
-                recorded_digest = StateDigest();
-            }
+            encoder.add(pending);
+            recorded_digest = StateDigest();
             have_pending = false;
-            if (end == FRAME_GAME_OVER || end == FRAME_LEVEL_DONE ||
-                encoder.frames() == replay::MAX_FRAMES) {
+            make_check_room();
+            if (encoder.frames() == replay::MAX_FRAMES) {
+                // As long as a recording may be: saved, and nothing more is recorded.
+                if (write_recording(GOES_ON)) recording_on = 0;
+            } else if (end == FRAME_GAME_OVER || end == FRAME_LEVEL_DONE) {
                 // A checkpoint: the file holds the game up to here, whatever happens next.
-                if (write_recording() && encoder.frames() < replay::MAX_FRAMES && !open_temp())
-                    give_up("a new temporary file", errno);
+                write_recording(GOES_ON);
             }
             sigprocmask(SIG_SETMASK, &old, nullptr);
             return;

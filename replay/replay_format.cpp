@@ -140,8 +140,10 @@ static bool read_length(const uint8_t *&p, const uint8_t *end, uint32_t *value) 
     return false;
 }
 
+// The reason, when one is asked for (`valid` asks for none, and allocates nothing).
 static bool fail(std::string *error, const char *format, ...) __attribute__((format(printf, 2, 3)));
 static bool fail(std::string *error, const char *format, ...) {
+    if (error == nullptr) return false;
     char line[200];
     va_list args;
     va_start(args, format);
@@ -151,7 +153,8 @@ static bool fail(std::string *error, const char *format, ...) {
     return false;
 }
 
-bool parse(const uint8_t *data, size_t size, Recording *out, std::string *error) {
+// Every check of parse, filling *header; no reason is formatted when error is null.
+static bool check(const uint8_t *data, size_t size, Header *header, std::string *error) {
     if (size == 0) return fail(error, "empty file, not a recording");
     if (size < sizeof MAGIC || std::memcmp(data, MAGIC, sizeof MAGIC) != 0)
         return fail(error, "not a coopwell recording (wrong magic)");
@@ -212,9 +215,21 @@ bool parse(const uint8_t *data, size_t size, Recording *out, std::string *error)
         return fail(error,
                     "corrupt inputs: the runs hold %" PRIu64 " frames, the header says %" PRIu32,
                     frames, h.frames);
-    out->header = h;
-    out->inputs.assign(data + HEADER_SIZE, end);
+    *header = h;
     return true;
+}
+
+bool parse(const uint8_t *data, size_t size, Recording *out, std::string *error) {
+    Header h;
+    if (!check(data, size, &h, error)) return false;
+    out->header = h;
+    out->inputs.assign(data + HEADER_SIZE, data + HEADER_SIZE + h.input_length);
+    return true;
+}
+
+bool valid(const uint8_t *data, size_t size) {
+    Header h;
+    return check(data, size, &h, nullptr);
 }
 
 bool load(const char *path, Recording *out, std::string *error) {

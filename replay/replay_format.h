@@ -89,6 +89,10 @@ struct Recording {
 // caller compares with its own rules.
 bool parse(const uint8_t *data, size_t size, Recording *out, std::string *error);
 
+// The same checks as parse, without the reason and without allocating: async-signal-safe, for
+// reading back a recording just written from a signal handler.
+bool valid(const uint8_t *data, size_t size);
+
 // Reads and parses `path`; the reason starts with the file name. Never reads more than
 // MAX_FILE_SIZE + 1 bytes.
 bool load(const char *path, Recording *out, std::string *error);

@@ -22,6 +22,7 @@
 #include <initializer_list>
 
 #include "coopwell.h"
+#include "files.h"
 #include "replay.h"
 
 const RasterOps *raster = nullptr;
@@ -354,6 +355,8 @@ static void csi_sequence(const char *params, size_t length, char final) {
 static char input[512];
 static size_t input_length;
 static int64_t input_pending_since;
+// A sequence too long for `input` (a paste into its parameters) is dropped to its final byte.
+static bool dropping_sequence;
 // A lone Esc is a quit once this long has passed without '[' or 'O' after it; a sequence that
 // stays incomplete this long (a stray '[' key after Esc) is dropped.
 constexpr int64_t ESC_WAIT_NS = 300'000'000;
@@ -361,6 +364,13 @@ constexpr int64_t SEQUENCE_WAIT_NS = 1'000'000'000;
 
 static void parse_input() {
     size_t i = 0;
+    if (dropping_sequence) {
+        while (i < input_length && input[i] >= 0x20 && input[i] <= 0x3f) i++;
+        if (i < input_length) {
+            dropping_sequence = false;
+            if (input[i] >= 0x40 && input[i] <= 0x7e) i++;
+        }
+    }
     while (i < input_length) {
         unsigned char c = static_cast<unsigned char>(input[i]);
         if (c != KEY_ESC) {
@@ -422,6 +432,10 @@ static void read_input() {
         if (n <= 0) leave(1);
         input_length += size_t(n);
         parse_input();
+        if (input_length == sizeof input) {
+            input_length = 0;
+            dropping_sequence = true;
+        }
     }
     settle_input(now_ns());
 }
@@ -536,6 +550,8 @@ static void parse_options(int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+    // Before the recording opens anything.
+    files::keep_standard_descriptors_open();
     parse_options(argc, argv);
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("coopwell-curses must run in a terminal\n", stderr);

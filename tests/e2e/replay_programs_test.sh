@@ -161,7 +161,7 @@ sleep 0.3
 kill -s KILL "$(e2e_curses_pid)"
 e2e_curses_wait_exit "a killed recording" 40
 e2e_expect_eq "$(cat "$t/kept.cwr")" "an older file" "the file after a killed recording"
-rm -f "$t"/kept.cwr.*
+compgen -G "$t/kept.cwr.*" >/dev/null && e2e_fail "a killed recording left a temporary file"
 curses_start --record "$t/kept.cwr"
 e2e_curses_keys l
 sleep 0.5
@@ -201,7 +201,7 @@ xdotool key q
 e2e_wait_exit "$E2E_PID"
 e2e_expect_eq "$E2E_STATUS" 0 "full disk: exit status"
 sleep 0.2
-grep -qxF "coopwell-sdl: cannot record to $t/full.cwr: writing: File too large; the game goes on unrecorded" \
+grep -qxF "coopwell-sdl: cannot record to $t/full.cwr: writing: File too large; the file is left as it was" \
   "$t/err" || e2e_fail "full disk: $(cat "$t/err")"
 e2e_expect_eq "$(cat "$t/full.cwr")" "an older file" "the file after a full disk"
 compgen -G "$t/full.cwr.*" >/dev/null && e2e_fail "full disk: a temporary file was left behind"

@@ -2,7 +2,8 @@
 // valid files (bits flipped, bytes overwritten, cut, inserted, removed, copied), half of them
 // with the checksum made right again so that the damage reaches the checks behind it. The
 // parser must refuse each with a reason or accept it whole; the sanitizer build watches every
-// byte it touches.
+// byte it touches. The read-back check of a freshly written recording (replay::valid) must
+// give the same answer for every one of them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -81,7 +82,10 @@ TEST(ReplayFuzz, MutatedFilesAreRefusedOrReadWhole) {
         if (!b.empty()) std::memcpy(exact.get(), b.data(), b.size());
         replay::Recording r;
         std::string error;
-        if (replay::parse(exact.get(), b.size(), &r, &error)) {
+        bool parsed = replay::parse(exact.get(), b.size(), &r, &error);
+        // The allocation-free check that a writer reads its file back with agrees, file for file.
+        ASSERT_EQ(replay::valid(exact.get(), b.size()), parsed) << error;
+        if (parsed) {
             accepted++;
             // Whatever is accepted plays back frame for frame within its inputs.
             replay::Decoder d(r.inputs);

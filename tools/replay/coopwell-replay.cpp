@@ -1,11 +1,13 @@
 // coopwell-replay: recordings without a screen, for scripts and CI.
 //
-//   coopwell-replay verify FILE   plays FILE headless and prints the verdict (exit 0 verified,
-//                                 1 diverged, 2 unusable)
+//   coopwell-replay verify [--max-frames N] FILE
+//                                 plays FILE headless and prints the verdict (exit 0 verified,
+//                                 1 diverged, 2 unusable, also for more than N frames)
 //   coopwell-replay info FILE     prints the header
 //   coopwell-replay dump FILE     prints the recording as text (header lines and runs)
 //   coopwell-replay make FILE     writes a recording from such text on standard input, playing
-//                                 it to find the final digest unless the text gives one
+//                                 it to find the final digest unless the text gives one; the
+//                                 file is replaced whole or not at all
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "coopwell.h"
+#include "files.h"
 #include "replay.h"
 #include "replay_format.h"
 
@@ -35,7 +38,9 @@ void RenderFrame() {}
 void RenderBackground() {}
 
 static const char usage[] =
-    "Usage: coopwell-replay verify FILE   play FILE without drawing and check its end\n"
+    "Usage: coopwell-replay verify [--max-frames N] FILE\n"
+    "                                     play FILE without drawing and check its end; refuse\n"
+    "                                     a recording of more than N frames\n"
     "       coopwell-replay info FILE     show the recording's header\n"
     "       coopwell-replay dump FILE     print the recording as text\n"
     "       coopwell-replay make FILE     write a recording from that text on standard input\n";
@@ -84,12 +89,31 @@ static int info(const char *path) {
     return 0;
 }
 
+// The path on one line whatever it holds: control characters and backslashes as C escapes.
+static void print_path(const char *path) {
+    for (const char *p = path; *p; p++) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\\') {
+            std::fputs("\\\\", stdout);
+        } else if (c == '\n') {
+            std::fputs("\\n", stdout);
+        } else if (c == '\t') {
+            std::fputs("\\t", stdout);
+        } else if (c < 0x20 || c == 0x7f) {
+            std::printf("\\x%02x", c);
+        } else {
+            std::putchar(c);
+        }
+    }
+}
+
 static int dump(const char *path) {
     replay::Recording r = load(path);
-    std::printf("# coopwell recording %s\nversion %u\nrules %016" PRIx64 "\nframes %" PRIu32
-                "\ndigest %016" PRIx64 "\n# buttons skip frames\n",
-                path, unsigned(r.header.version), r.header.fingerprint, r.header.frames,
-                r.header.digest);
+    std::fputs("# coopwell recording ", stdout);
+    print_path(path);
+    std::printf("\nversion %u\nrules %016" PRIx64 "\nframes %" PRIu32 "\ndigest %016" PRIx64
+                "\n# buttons skip frames\n",
+                unsigned(r.header.version), r.header.fingerprint, r.header.frames, r.header.digest);
     const uint8_t *p = r.inputs.data(), *end = p + r.inputs.size();
     while (p < end) {
         unsigned b = p[0], s = p[1];
@@ -110,8 +134,11 @@ static int make(const char *path) {
     uint64_t fingerprint = rules_fingerprint(), digest = 0;
     bool have_digest = false;
     long frames_line = -1;
-    char line[256];
-    for (int n = 1; std::fgets(line, sizeof line, stdin); n++) {
+    // Lines of any length: a comment is skipped whole, however long.
+    char *buffer = nullptr;
+    size_t capacity = 0;
+    for (int n = 1; getline(&buffer, &capacity, stdin) >= 0; n++) {
+        const char *line = buffer;
         char word[16];
         unsigned long long value;
         unsigned b, s;
@@ -138,6 +165,8 @@ static int make(const char *path) {
             fail("line " + std::to_string(n) + ": not a run (buttons skip frames) or header line");
         }
     }
+    std::free(buffer);
+    if (std::ferror(stdin)) fail(std::string("standard input: ") + std::strerror(errno));
     if (frames_line >= 0 && frames_line != long(encoder.frames()))
         fail("the runs hold " + std::to_string(encoder.frames()) + " frames, the text says " +
              std::to_string(frames_line));
@@ -155,13 +184,60 @@ static int make(const char *path) {
         make_input = nullptr;
     }
     std::vector<uint8_t> bytes = encoder.file(fingerprint, digest);
-    FILE *f = std::fopen(path, "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
-        fail(std::string(path) + ": " + std::strerror(errno));
+    std::string error;
+    if (!files::write_file(path, bytes.data(), bytes.size(), replay::valid, &error))
+        fail("cannot write " + std::string(path) + ": " + error);
     return 0;
 }
 
+// verify [--max-frames N] FILE: the recording, refused before it is played when it holds more
+// frames than a caller serving other people's recordings wants to spend time on.
+[[noreturn]] static void verify(int argc, char **argv) {
+    const char *path = nullptr;
+    uint32_t max_frames = replay::MAX_FRAMES;
+    for (int i = 2; i < argc; i++) {
+        const char *arg = argv[i], *value = nullptr;
+        if (std::strcmp(arg, "--max-frames") == 0) {
+            if (i + 1 >= argc) fail("--max-frames needs a number of frames");
+            value = argv[++i];
+        } else if (std::strncmp(arg, "--max-frames=", 13) == 0) {
+            value = arg + 13;
+        } else if (path == nullptr && arg[0] != '-') {
+            path = arg;
+            continue;
+        } else {
+            std::fputs(usage, stderr);
+            std::exit(REPLAY_UNUSABLE);
+        }
+        char *end;
+        errno = 0;
+        unsigned long long n = std::strtoull(value, &end, 10);
+        if (*value < '0' || *value > '9' || *end != 0 || errno != 0 || n > replay::MAX_FRAMES)
+            fail(std::string("--max-frames: '") + value + "' is not a number of frames from 0 to " +
+                 std::to_string(replay::MAX_FRAMES));
+        max_frames = uint32_t(n);
+    }
+    if (path == nullptr) {
+        std::fputs(usage, stderr);
+        std::exit(REPLAY_UNUSABLE);
+    }
+    if (max_frames < replay::MAX_FRAMES) {
+        replay::Recording r = load(path);
+        if (r.header.frames > max_frames)
+            fail(std::string(path) + ": " + std::to_string(r.header.frames) +
+                 " frames, more than the " + std::to_string(max_frames) +
+                 " allowed (--max-frames)");
+    }
+    char option[] = "--replay";
+    char *args[] = {option, const_cast<char *>(path)};
+    replay_option(2, args, 0, false, "coopwell-replay");
+    replay_run_game(leave);
+}
+
 int main(int argc, char **argv) {
+    // Before anything is opened: a recording must never become standard output.
+    files::keep_standard_descriptors_open();
+    if (argc >= 3 && std::strcmp(argv[1], "verify") == 0) verify(argc, argv);
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         std::fputs(usage, stdout);
         return 0;
@@ -171,12 +247,6 @@ int main(int argc, char **argv) {
         return REPLAY_UNUSABLE;
     }
     const char *command = argv[1], *path = argv[2];
-    if (std::strcmp(command, "verify") == 0) {
-        char option[] = "--replay";
-        char *args[] = {option, argv[2]};
-        replay_option(2, args, 0, false, "coopwell-replay");
-        replay_run_game(leave);
-    }
     if (std::strcmp(command, "info") == 0) return info(path);
     if (std::strcmp(command, "dump") == 0) return dump(path);
     if (std::strcmp(command, "make") == 0) return make(path);
