@@ -192,6 +192,22 @@ bool Target::make_temp(char *name, int *fd, int *error) const {
 
 bool Target::replace(const Piece *pieces, size_t count, uint8_t *check, size_t check_size,
                      bool (*valid)(const uint8_t *, size_t), Failure *failure) const {
+    return put(pieces, count, check, check_size, valid, true, failure);
+}
+
+bool Target::create(const Piece *pieces, size_t count, uint8_t *check, size_t check_size,
+                    bool (*valid)(const uint8_t *, size_t), Failure *failure) const {
+    return put(pieces, count, check, check_size, valid, false, failure);
+}
+
+bool Target::put(const Piece *pieces, size_t count, uint8_t *check, size_t check_size,
+                 bool (*valid)(const uint8_t *, size_t), bool replacing, Failure *failure) const {
+    size_t total = 0;
+    for (size_t i = 0; i < count; i++) total += pieces[i].size;
+    if (check_size <= total) {  // a byte more shows a file longer than what was written
+        *failure = Failure{"no room to read it back", 0};
+        return false;
+    }
     // The target may have changed since prepare.
     struct stat own {};
     if (lstat(path_, &own) == 0) {
@@ -212,11 +228,8 @@ bool Target::replace(const Piece *pieces, size_t count, uint8_t *check, size_t c
         *failure = Failure{stage, e};
         return false;
     };
-    size_t total = 0;
-    for (size_t i = 0; i < count; i++) {
+    for (size_t i = 0; i < count; i++)
         if (!write_all(fd, pieces[i].data, pieces[i].size)) return fail("writing", errno);
-        total += pieces[i].size;
-    }
     if (fsync(fd) != 0) return fail("writing", errno);
 
     // Read back through a descriptor of its own: what is on the disk, whatever the offset of
@@ -242,7 +255,12 @@ bool Target::replace(const Piece *pieces, size_t count, uint8_t *check, size_t c
     if (!same || (valid && !valid(check, got)))
         return fail("what was written does not read back whole", 0);
 
-    if (rename(temp, path_) != 0) return fail("renaming", errno);
+    if (replacing) {
+        if (rename(temp, path_) != 0) return fail("renaming", errno);
+    } else {
+        if (link(temp, path_) != 0) return fail(errno == EEXIST ? "" : "linking", errno);
+        unlink(temp);
+    }
     close(fd);
     // The rename itself made durable; a folder that cannot be synced changes nothing above.
     int dir = open(folder_, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -255,19 +273,32 @@ bool Target::replace(const Piece *pieces, size_t count, uint8_t *check, size_t c
 
 std::string describe(const Failure &failure) {
     if (failure.error == 0) return failure.stage;
+    if (*failure.stage == 0) return error_text(failure.error);
     return std::string(failure.stage) + ": " + error_text(failure.error);
 }
 
-bool write_file(const char *path, const void *data, size_t size,
-                bool (*valid)(const uint8_t *, size_t), std::string *error) {
+static bool write_whole(const char *path, const void *data, size_t size,
+                        bool (*valid)(const uint8_t *, size_t), bool replacing,
+                        std::string *error) {
     static Target target;  // large; one writer at a time on the main thread
     if (!target.prepare(path, error)) return false;
     std::vector<uint8_t> check(size + 1);
     Piece piece{data, size};
     Failure failure;
-    if (target.replace(&piece, 1, check.data(), check.size(), valid, &failure)) return true;
-    *error = describe(failure);
-    return false;
+    bool ok = replacing ? target.replace(&piece, 1, check.data(), check.size(), valid, &failure)
+                        : target.create(&piece, 1, check.data(), check.size(), valid, &failure);
+    if (!ok) *error = describe(failure);
+    return ok;
+}
+
+bool write_file(const char *path, const void *data, size_t size,
+                bool (*valid)(const uint8_t *, size_t), std::string *error) {
+    return write_whole(path, data, size, valid, true, error);
+}
+
+bool write_new_file(const char *path, const void *data, size_t size,
+                    bool (*valid)(const uint8_t *, size_t), std::string *error) {
+    return write_whole(path, data, size, valid, false, error);
 }
 
 }  // namespace files

@@ -59,10 +59,18 @@ public:
     bool replace(const Piece *pieces, size_t count, uint8_t *check, size_t check_size,
                  bool (*valid)(const uint8_t *data, size_t size), Failure *failure) const;
 
+    // As replace, but only where nothing has the target's name yet (a screenshot never takes
+    // the place of another): the checked file is linked to the name, which fails with EEXIST
+    // when it is taken, and the temporary name removed.
+    bool create(const Piece *pieces, size_t count, uint8_t *check, size_t check_size,
+                bool (*valid)(const uint8_t *data, size_t size), Failure *failure) const;
+
     const char *path() const { return path_; }
 
 private:
     bool make_temp(char *name, int *fd, int *error) const;
+    bool put(const Piece *pieces, size_t count, uint8_t *check, size_t check_size,
+             bool (*valid)(const uint8_t *, size_t), bool replacing, Failure *failure) const;
 
     char path_[PATH_MAX] = {};
     char folder_[PATH_MAX] = {};  // the folder, for its fsync after the rename
@@ -71,12 +79,16 @@ private:
     size_t temp_length_ = 0;
 };
 
-// A message for a failure: "writing: No space left on device", or the stage alone.
+// A message for a failure: "writing: No space left on device", the stage alone when there is no
+// errno, the errno's text alone when there is no stage.
 std::string describe(const Failure &failure);
 
 // Prepare and replace in one go, for a program writing a file from its main thread (settings,
 // scores, coopwell-replay make). On failure *error is the reason, without the file name.
 bool write_file(const char *path, const void *data, size_t size,
                 bool (*valid)(const uint8_t *data, size_t size), std::string *error);
+// The same through create: an existing file of that name is never touched ("File exists").
+bool write_new_file(const char *path, const void *data, size_t size,
+                    bool (*valid)(const uint8_t *data, size_t size), std::string *error);
 
 }  // namespace files

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "files.h"
 #include "png_write.h"
 #include "sprites.h"
 
@@ -107,6 +108,7 @@ std::vector<uint8_t> Render(const Design &d, int size) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    files::keep_standard_descriptors_open();
     if (argc != 3) {
         std::fprintf(stderr, "Usage: make_icon SIZE OUT.png\n");
         return 1;

@@ -14,6 +14,7 @@
 #include <string>
 #include <tuple>
 
+#include "files.h"
 #include "models.h"
 
 using namespace modelgen;
@@ -169,6 +170,7 @@ std::string read_file(const std::string &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    files::keep_standard_descriptors_open();
     const bool check = argc == 3 && std::string(argv[1]) == "--check";
     if (argc != 2 && !check) {
         std::fprintf(stderr, "usage: modelgen [--check] DIR\n");
@@ -186,10 +188,9 @@ int main(int argc, char **argv) {
             }
             continue;
         }
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-        if (!out.flush()) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::string error;
+        if (!files::write_file(path.c_str(), text.data(), text.size(), nullptr, &error)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
             return 1;
         }
     }

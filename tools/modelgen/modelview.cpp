@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "model.h"
 
 namespace {
@@ -216,6 +217,7 @@ struct Row {
 }  // namespace
 
 int main(int argc, char **argv) {
+    files::keep_standard_descriptors_open();
     if (argc != 2) {
         std::fprintf(stderr, "usage: modelview OUT.ppm\n");
         return 2;
@@ -265,12 +267,12 @@ int main(int argc, char **argv) {
         for (int c = 0; c < ncols; ++c)
             draw(img, tris, views[c], c * cell, r * cell, cell, cell * 0.7f / size, centre);
     }
-    FILE *f = std::fopen(argv[1], "wb");
-    if (!f) {
-        std::perror(argv[1]);
+    std::string bytes = "P6\n" + std::to_string(img.w) + " " + std::to_string(img.h) + "\n255\n";
+    bytes.append(img.rgb.begin(), img.rgb.end());
+    std::string error;
+    if (!files::write_file(argv[1], bytes.data(), bytes.size(), nullptr, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    std::fprintf(f, "P6\n%d %d\n255\n", img.w, img.h);
-    std::fwrite(img.rgb.data(), 1, img.rgb.size(), f);
-    return std::fclose(f) == 0 ? 0 : 1;
+    return 0;
 }

@@ -1,14 +1,11 @@
 #include "png_write.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
+
+#include "files.h"
 
 namespace png {
 
@@ -55,11 +52,6 @@ bool encode(Sink *sink, const uint8_t *samples, int width, int height, int chann
     return true;
 }
 
-bool fail(std::string *error, const char *path, int err) {
-    if (error) *error = std::string("cannot write ") + path + ": " + std::strerror(err);
-    return false;
-}
-
 }  // namespace
 
 std::vector<uint8_t> Encode(const uint8_t *samples, int width, int height, int channels,
@@ -75,35 +67,11 @@ std::vector<uint8_t> Encode(const uint8_t *samples, int width, int height, int c
 
 bool WriteFile(const char *path, const uint8_t *data, size_t size, bool replace,
                std::string *error) {
-    std::string temp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return fail(error, path, errno);
-    fchmod(fd, 0644);  // mkstemp's 0600 is for secrets; a picture is for showing
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            close(fd);
-            unlink(temp.c_str());
-            return fail(error, path, err);
-        }
-        done += size_t(n);
-    }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        int err = errno;
-        unlink(temp.c_str());
-        return fail(error, path, err);
-    }
-    int result = replace ? rename(temp.c_str(), path) : link(temp.c_str(), path);
-    int err = errno;
-    if (!replace) unlink(temp.c_str());
-    if (result != 0) {
-        if (replace) unlink(temp.c_str());
-        return fail(error, path, err);
-    }
-    return true;
+    std::string reason;
+    bool ok = replace ? files::write_file(path, data, size, nullptr, &reason)
+                      : files::write_new_file(path, data, size, nullptr, &reason);
+    if (!ok && error) *error = std::string("cannot write ") + path + ": " + reason;
+    return ok;
 }
 
 bool Write(const char *path, const uint8_t *samples, int width, int height, int channels,

@@ -14,8 +14,9 @@ namespace png {
 std::vector<uint8_t> Encode(const uint8_t *samples, int width, int height, int channels,
                             std::string *error = nullptr);
 
-// Puts `size` bytes into `path` whole or not at all: written to a temporary file beside it,
-// flushed to the disk and renamed over it. With `replace` false an existing `path` is never
+// Puts `size` bytes into `path` whole or not at all, through files::write_file: written to a
+// temporary file beside it, flushed to the disk, read back and renamed over it; a target that
+// is not a regular file is refused. With `replace` false an existing `path` is never
 // touched (the rename becomes a link that fails when the name is taken). On failure returns
 // false with the reason in *error ("cannot write PATH: reason").
 bool WriteFile(const char *path, const uint8_t *data, size_t size, bool replace,

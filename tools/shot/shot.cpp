@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+
 namespace {
 
 struct Image {
@@ -83,11 +85,12 @@ Image read_ppm(const char *path) {
 }
 
 void write_ppm(const Image &img, const char *path) {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) fail(std::string(path) + ": cannot write");
-    std::fprintf(f, "P6\n%d %d\n255\n", img.width, img.height);
-    if (std::fwrite(img.rgb.data(), 1, img.rgb.size(), f) != img.rgb.size() || std::fclose(f))
-        fail(std::string(path) + ": cannot write");
+    std::string bytes =
+        "P6\n" + std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
+    bytes.append(img.rgb.begin(), img.rgb.end());
+    std::string error;
+    if (!files::write_file(path, bytes.data(), bytes.size(), nullptr, &error))
+        fail(std::string(path) + ": cannot write: " + error);
 }
 
 char letter(unsigned colour) {
@@ -140,6 +143,7 @@ void usage() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    files::keep_standard_descriptors_open();
     if (argc < 3) usage();
     const std::string cmd = argv[1];
     auto args = [&](int n) {

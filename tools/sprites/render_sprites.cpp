@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "png_write.h"
 #include "sprites.h"
 
@@ -188,6 +189,7 @@ void DrawPicture(Image &img, const Picture &p, int x0, int y0, int scale) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    files::keep_standard_descriptors_open();
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: render_sprites OUT.png [SCALE]\n");
         return 2;
