@@ -140,6 +140,24 @@ done
 } | "$replay" make "$t/again.cwr" || e2e_fail "make with a long comment failed"
 cmp -s "$kept" "$t/again.cwr" || e2e_fail "make with a long comment: not the same recording"
 
+# Bad text: one line of reason, status 2, and the old file as it was.
+cp "$kept" "$t/made.cwr"
+# TEXT (printf %b escapes):REASON.
+bad_texts=(
+  'frames 1\n0x00 0 1\0junk\n:a NUL byte'
+  'version 9\n0x00 0 1\n:unknown version'
+  'frames 2\n0x00 0 1\n:the runs hold 1 frames, the text says 2'
+  '0x100 0 1\n:not a run'
+)
+for c in "${bad_texts[@]}"; do
+  text=${c%:*} want=${c##*:}
+  printf '%b' "$text" | "$replay" make "$t/made.cwr" 2>"$t/err"
+  e2e_expect_eq "$?/$(wc -l <"$t/err")" "2/1" "make of bad text ($want): status and lines"
+  grep -q "$want" "$t/err" || e2e_fail "make of bad text: $(cat "$t/err"), not \"$want\""
+  cmp -s "$kept" "$t/made.cwr" || e2e_fail "make of bad text ($want): the old file changed"
+done
+no_leftovers "$t/made.cwr" "make of bad text"
+
 # ---- 5. A long unfinished escape sequence is dropped; the game goes on ----------------------
 curses_start
 # Esc [, 600 parameter bytes and a final "Q", which must not be taken for the quit key.

@@ -92,8 +92,7 @@ const TargetCase target_cases[] = {
          return f / "link";
      },
      nullptr},
-    {"name_of_255_characters", [](const Folder &f) { return f / std::string(255, 'n'); },
-     nullptr},
+    {"name_of_255_characters", [](const Folder &f) { return f / std::string(255, 'n'); }, nullptr},
     {"folder",
      [](const Folder &f) {
          mkdir((f / "sub").c_str(), 0755);
@@ -115,8 +114,7 @@ const TargetCase target_cases[] = {
      "it is not a regular file"},
     {"name_of_256_characters", [](const Folder &f) { return f / std::string(256, 'n'); },
      "File name too long"},
-    {"missing_folder", [](const Folder &f) { return f / "no/such"; },
-     "No such file or directory"},
+    {"missing_folder", [](const Folder &f) { return f / "no/such"; }, "No such file or directory"},
     {"file_as_folder",
      [](const Folder &f) {
          put(f / "plain", "x");

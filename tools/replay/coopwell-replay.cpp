@@ -137,8 +137,11 @@ static int make(const char *path) {
     // Lines of any length: a comment is skipped whole, however long.
     char *buffer = nullptr;
     size_t capacity = 0;
-    for (int n = 1; getline(&buffer, &capacity, stdin) >= 0; n++) {
+    ssize_t length;
+    for (int n = 1; (length = getline(&buffer, &capacity, stdin)) >= 0; n++) {
         const char *line = buffer;
+        if (std::memchr(line, 0, size_t(length)))
+            fail("line " + std::to_string(n) + ": a NUL byte, not text");
         char word[16];
         unsigned long long value;
         unsigned b, s;
