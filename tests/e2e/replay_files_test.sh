@@ -229,9 +229,9 @@ verified "$long" >/dev/null
 no_leftovers "$long" "a 255-character name"
 if [[ $(id -u) -eq 0 ]]; then
   # Another user's file in a sticky folder (as /tmp): that user may not replace it.
-  sticky=$(mktemp -d /tmp/coopwell-sticky.XXXXXX)
-  trap 'rm -rf "$sticky"; _e2e_cleanup' EXIT
-  chmod 1777 "$sticky"
+  chmod 755 "$t"
+  sticky=$t/sticky
+  mkdir -m 1777 "$sticky"
   cp "$kept" "$sticky/theirs.cwr"
   setpriv --reuid=65534 --regid=65534 --clear-groups "$sdl" --record "$sticky/theirs.cwr" \
     >"$t/out" 2>"$t/err" &
@@ -248,6 +248,19 @@ if [[ $(id -u) -eq 0 ]]; then
   e2e_expect_eq "$E2E_STATUS" 0 "another user's file in a sticky folder: exit status"
   cmp -s "$kept" "$sticky/theirs.cwr" || e2e_fail "another user's file was changed"
   no_leftovers "$sticky/theirs.cwr" "another user's file"
+  # A file of one's own in the same folder is recorded.
+  setpriv --reuid=65534 --regid=65534 --clear-groups "$sdl" --record "$sticky/mine.cwr" \
+    >"$t/out" 2>"$t/err" &
+  E2E_PID=$!
+  e2e_track "$E2E_PID"
+  win=$(e2e_wait_window coopwell)
+  e2e_focus "$win"
+  sdl_walk
+  xdotool key q
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$E2E_STATUS/$(cat "$t/err")" 0/ "one's own file in a sticky folder"
+  verified "$sticky/mine.cwr" >/dev/null
+  e2e_expect_eq "$(stat -c %u "$sticky/mine.cwr")" 65534 "the recording's owner"
 else
   e2e_note "SKIP: another user's file (needs root to be another user)"
 fi
