@@ -54,6 +54,38 @@ void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
 // Each program's own entry, which main (sdl-main.cpp) calls.
 int SDL_main(int argc, char **argv);
 
+// ---- presenting -----------------------------------------------------------------------------
+// Sets an SDL hint through the environment, as SDL 1.2 programs can, unless the user set it:
+// call before start_sdl.
+void prefer_env(const char *name, const char *value);
+
+// How coopwell-sdl's picture goes to the screen (option --present): chosen from what the
+// display offers, SDL's software renderer, or its OpenGL renderer.
+enum { PRESENT_AUTO, PRESENT_SOFTWARE, PRESENT_GL };
+// The way named by `text` ("auto", "software", "gl"), or -1.
+int parse_present_way(const char *text);
+const char *present_way_name(int way);
+struct PresentChoice {
+    int software;     // 1: SDL's software renderer into the window's own image
+    const char *why;  // the reason, in words
+};
+// Sets SDL's renderer hints for `way` before SDL starts. PRESENT_AUTO takes the software
+// renderer where OpenGL could only run in software (a software renderer named in the
+// environment, an X server without direct rendering or without a GPU device, or no OpenGL at
+// all), and leaves SDL's default otherwise; hints the user set in the environment are left
+// alone. The forced ways set them whatever the environment says.
+PresentChoice choose_present(int way);
+// Closes the connection choose_present looked at the display through: call once SDL is started.
+void end_present_probe();
+
+// The largest box of a width x height picture's shape that fits a window of that size,
+// centred: x, y, width, height in pixels. A window of the picture's own size is filled.
+void fitted_box(int width, int height, int window_width, int window_height, int box[4]);
+// The OpenGL programs' viewport (libcoopwell_gl_window): the picture of width x height pixels
+// fitted to the window's real size with fitted_box. Call with the context current, after the
+// window opened and after each switch to or from full screen.
+void fit_viewport(int width, int height);
+
 // ---- input and pacing -----------------------------------------------------------------------
 extern int skip_frame;
 extern float rotate_x, rotate_y;

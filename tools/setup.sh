@@ -15,8 +15,8 @@ for option in "$@"; do
   case $option in
     --test)
       packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool tmux
-                 x11-apps libx11-dev libxtst-dev netpbm libgl1-mesa-dri desktop-file-utils dpkg-dev file
-                 lintian clang-format-14 shellcheck ffmpeg)
+                 x11-apps libx11-dev libxtst-dev libxdamage-dev netpbm libgl1-mesa-dri desktop-file-utils
+                 dpkg-dev file lintian clang-format-14 shellcheck ffmpeg)
       ;;
     --web) packages+=(emscripten node-acorn nodejs python3 chromium node-ws) ;;
     *)

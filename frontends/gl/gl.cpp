@@ -113,6 +113,8 @@ static void FillBanner(int x, int y, int width, int height, int ink) {
 }
 
 void RepaintWindow(int paused_picture) {
+    // The window may have changed size (full screen and back).
+    fit_viewport(scale * 320, scale * 240);
     DrawFrame();
     if (paused_picture) {
         // The picture dimmed under a half-dark veil, and the banner over it, untextured.
@@ -150,7 +152,7 @@ static void InitGL() {
 
     LoadTextures();
 
-    glViewport(0, 0, scale * 320, scale * 240);
+    fit_viewport(scale * 320, scale * 240);
     glMatrixMode(GL_PROJECTION);
     glOrtho(0, 160, 0, 240, 1, -1);
     // Model-view, texture environment and colour keep their defaults (identity, modulate,
@@ -159,7 +161,9 @@ static void InitGL() {
 
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
-
+    // The picture is drawn at the window's size already: sdl12-compat's OpenGL scaling would
+    // only add a clear and a copy of the whole window to every frame.
+    prefer_env("SDL12COMPAT_OPENGL_SCALING", "0");
     start_sdl();
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);

@@ -22,6 +22,8 @@ static SDL_Surface *sdlscreen;
 // The program.
 
 void RepaintWindow(int paused_picture) {
+    // The window may have changed size (full screen and back).
+    fit_viewport(scale * 320, scale * 240);
     // The next frame, which runs at once after a pause, draws everything anyway.
     if (paused_picture) RenderFrame();
 }
@@ -37,6 +39,9 @@ static void parse_args(int argc, char **argv) {
 
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
+    // The scene is drawn at the window's size already: sdl12-compat's OpenGL scaling would
+    // only add a clear and a copy of the whole window to every frame.
+    prefer_env("SDL12COMPAT_OPENGL_SCALING", "0");
     start_sdl();
 
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -49,5 +54,7 @@ int SDL_main(int argc, char **argv) {
     init_sound();
     init_input();
     InitGL();
+    // In full screen the window is larger than the scene's viewport.
+    fit_viewport(scale * 320, scale * 240);
     replay_run_game(leave_sdl);
 }

@@ -22,12 +22,43 @@ static SDL_Surface *sdlscreen;
 // The surface's own enlargement: `scale`, or 1 when SDL enlarges the surface to the window.
 static int surface_scale = 1;
 
+// How the picture goes to the screen: --present auto (default), software or gl. A settings
+// file, when the game has one, gives its `present` line here, before the command line.
+static int present_way = PRESENT_AUTO;
+
+// Takes --present WAY (or --present=WAY) out of the arguments, so that the one-letter options
+// never see its value.
+static void take_present_option(int &argc, char **argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i], *value = nullptr;
+        if (std::strcmp(arg, "--present") == 0) {
+            value = i + 1 < argc ? argv[++i] : "";
+        } else if (std::strncmp(arg, "--present=", 10) == 0) {
+            value = arg + 10;
+        } else {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        present_way = parse_present_way(value);
+        if (present_way < 0) {
+            std::fprintf(stderr, "coopwell-sdl: --present takes auto, software or gl, not \"%s\"\n",
+                         value);
+            std::exit(2);
+        }
+    }
+    argc = kept;
+}
+
 static void parse_args(int argc, char **argv) {
+    take_present_option(argc, argv);
     parse_common_args(
         argc, argv, &scale, &fullscreen, 'a', &aspect_hack,
         "Usage: coopwell -123456789fa\n"
         "Options: 1 to 9 window scale (320x240 times it, 2 by default), f full screen,\n"
-        "         a all 256 rows of the picture, h this help");
+        "         a all 256 rows of the picture, h this help,\n"
+        "         --present software: SDL's software renderer, gl: its OpenGL renderer,\n"
+        "         auto (the default): software where OpenGL would run in software");
 }
 
 void RenderBackground() {
@@ -35,9 +66,34 @@ void RenderBackground() {
     DrawCage();
 }
 
+// Pictures left unshown because their frame was late, and pictures shown.
+static long pictures_skipped, pictures_shown;
+// 1 when the surface is presented whole (sdl12-compat, see choose_surface_scale).
+static int present_whole;
+
+static void present(int n, SDL_Rect *rects) {
+    // sdl12-compat shows changed rectangles only at a later event pump, and then not at all
+    // when the last picture was shown less than a frame of its own (about 15 ms) before: the
+    // picture would come a frame late, or never. The whole surface is shown at once; it is the
+    // 320 x 240 one that SDL enlarges, so that costs no more.
+    if (present_whole) {
+        SDL_UpdateRect(sdlscreen, 0, 0, 0, 0);
+    } else {
+        SDL_UpdateRects(sdlscreen, n, rects);
+    }
+    pictures_shown++;
+}
+
 void RenderFrame() {
-    // Only what this frame's drawing calls changed is copied, enlarged, and presented: a few
-    // small rectangles in a frame of play instead of the whole window.
+    // A frame a whole frame late is not shown: the changes wait in the picture's list for the
+    // next frame that is on time, so a window too large to present in 30 ms keeps the game on
+    // time (pictures_skipped counts what it cost).
+    if (skip_frame) {
+        pictures_skipped++;
+        return;
+    }
+    // Only what the drawing calls changed since the last picture is copied, enlarged, and
+    // presented: a few small rectangles in a frame of play instead of the whole window.
     PictureRect changed[MAX_CHANGED_RECTS];
     SDL_Rect update[MAX_CHANGED_RECTS];
     int n = take_changed_rects(changed), shown = 0;
@@ -54,7 +110,16 @@ void RenderFrame() {
                            Uint16((bottom - top) * s)};
     }
     SDL_UnlockSurface(sdlscreen);
-    if (shown) SDL_UpdateRects(sdlscreen, shown, update);
+    if (shown) present(shown, update);
+}
+
+// Said at the end: pictures a late frame did not show are not hidden.
+static void report_skipped() {
+    if (pictures_skipped > 0)
+        std::fprintf(stderr,
+                     "coopwell-sdl: %ld of %ld pictures not shown: their frames were late "
+                     "(presenting or the machine too slow for every 30 ms)\n",
+                     pictures_skipped, pictures_skipped + pictures_shown);
 }
 
 // The whole picture to the window: after a pause, or when the window lost it.
@@ -116,6 +181,7 @@ static void choose_surface_scale() {
     const SDL_version *v = SDL_Linked_Version();
     bool compat = v->major == 1 && v->minor == 2 && v->patch >= 50;
     surface_scale = compat ? 1 : scale;
+    present_whole = compat;
     if (!compat) return;
     // Scale 1 too: it may follow an earlier choice when the window had to shrink to fit.
     char factor[2] = {char('0' + scale), 0};
@@ -126,9 +192,12 @@ static void choose_surface_scale() {
 // Entered from the SDL layer's entry shim (main), with the program's arguments.
 int SDL_main(int argc, char **argv) {
     parse_args(argc, argv);
-    // SDL takes its scaling method when it starts, and the enlargement when the window opens.
+    // SDL takes its scaling method and renderer when it starts, and the enlargement when the
+    // window opens.
     choose_surface_scale();
+    choose_present(present_way);
     start_sdl();
+    end_present_probe();
 
     int height = aspect_hack ? 240 : 256;
     scale = window_scale(scale, height, fullscreen);
@@ -137,6 +206,8 @@ int SDL_main(int argc, char **argv) {
                             fullscreen ? SDL_FULLSCREEN : 0);
     set_palette(0);
     SDL_ShowCursor(SDL_DISABLE);
+
+    std::atexit(report_skipped);
 
     init_sound();
     init_input();

@@ -121,8 +121,9 @@ for prog in sdl gl gl2; do
   e2e_key_tap p
   sleep 0.2
   expect_running "after the switches"
-  # SDL's disk driver announces itself; nothing else is said.
-  e2e_expect_eq "$(grep -Ev 'XDG_RUNTIME_DIR|^CRITICAL:' "$E2E_TMP/err")" "" \
+  # SDL's disk driver announces itself, and a loaded machine may leave late frames' pictures
+  # unshown (said at the end); nothing else is said.
+  e2e_expect_eq "$(grep -Ev 'XDG_RUNTIME_DIR|^CRITICAL:|pictures not shown' "$E2E_TMP/err")" "" \
     "coopwell-$prog error output"
 
   e2e_key_tap q

@@ -18,7 +18,8 @@ check_window() {
   read -r _ _ w h < <(e2e_window_geometry "$win")
   e2e_expect_eq "${w}x$h" "$want_size" "coopwell-$prog $* window size"
   local err
-  err=$(grep -v XDG_RUNTIME_DIR "$E2E_TMP/err")
+  # A loaded machine may leave late frames' pictures unshown, which is said at the end.
+  err=$(grep -Ev 'XDG_RUNTIME_DIR|pictures not shown' "$E2E_TMP/err")
   if [[ -z "$want_err" ]]; then
     e2e_expect_eq "$err" "" "coopwell-$prog $* error output"
   else
@@ -57,7 +58,8 @@ e2e_spawn "$(e2e_program sdl)" 9 f
 e2e_wait_window coopwell >/dev/null
 sleep 0.5
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "coopwell-sdl 9 f ended: $(cat "$E2E_TMP/err")"
-e2e_expect_eq "$(grep -v XDG_RUNTIME_DIR "$E2E_TMP/err")" "" "coopwell-sdl 9 f error output"
+e2e_expect_eq "$(grep -Ev 'XDG_RUNTIME_DIR|pictures not shown' "$E2E_TMP/err")" "" \
+  "coopwell-sdl 9 f error output"
 xdotool key q
 e2e_wait_exit "$E2E_PID"
 e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl 9 f exit status after q"
