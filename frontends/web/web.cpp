@@ -5,17 +5,21 @@
 //
 // The browser owns the loop: main lays out the first level and returns, and every animation
 // frame runs as many 30 ms game frames as are due. Nothing here waits.
+#include <GL/gl.h>
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "coopwell.h"
 #include "gl2.h"
 #include "raster.h"
 #include "replay.h"
+#include "replay_format.h"
 #include "sdl_layer.h"
 
 const RasterOps *raster = &raster_4bit;
@@ -34,6 +38,10 @@ unsigned web_audio_callbacks();
 unsigned web_frames();
 int web_replay_status();
 unsigned web_digest(int high);
+int web_set_paused(int on);
+void web_key(int sym, int down);
+void web_set_3d_size(int width, int height);
+const char *web_recording_problem(const char *path);
 }
 
 static SDL_Surface *screen;
@@ -45,6 +53,7 @@ static unsigned audio_callbacks;
 static unsigned frames;
 static double next_frame_ms;
 static int replay_status = -1;  // a playback's verdict once it has ended (replay.h's statuses)
+static int page_paused;         // the page's pause: no game frame runs, the sound is held
 
 // ---------------------------------------------------------------------------------------------
 // Sound.
@@ -116,6 +125,42 @@ void PollKeys() {
     replay_input();
 }
 
+// A key as the SDL layer takes it, for the page's buttons that stand for keys (the level skip,
+// the 3D camera): `sym` is the SDL key symbol (a letter's code for a letter key).
+void web_key(int sym, int down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = SDLKey(sym);
+    handle_event(&event);
+}
+
+// The page pauses for `p`, a lost focus or a hidden tab, and goes on for `p` or a game key:
+// while paused no game frame runs and the sound is held where it stopped. Returns the state.
+int web_set_paused(int on) {
+    page_paused = on ? 1 : 0;
+    if (audio_open) SDL_PauseAudio(page_paused);
+    return page_paused;
+}
+
+// Why a recording the page was given cannot be played ("" when it can): the reader's reason, or
+// other game rules. Asked before the program is started with it, which would end on a bad one.
+const char *web_recording_problem(const char *path) {
+    static std::string problem;
+    replay::Recording recording;
+    problem.clear();
+    if (!replay::load(path, &recording, &problem)) return problem.c_str();
+    if (recording.header.fingerprint != rules_fingerprint()) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "recorded with other game rules (fingerprint %016" PRIx64
+                      ", these rules %016" PRIx64 ")",
+                      recording.header.fingerprint, rules_fingerprint());
+        problem = line;
+    }
+    return problem.c_str();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Pictures.
 
@@ -170,6 +215,13 @@ int web_set_view(int three_d) {
     return view_3d;
 }
 
+// The 3D view drawn at the size its canvas takes on the screen, in device pixels.
+void web_set_3d_size(int width, int height) {
+    if (!have_gl || width < 1 || height < 1) return;
+    emscripten_set_canvas_element_size("#view3d", width, height);
+    glViewport(0, 0, width, height);
+}
+
 unsigned web_frames() {
     return frames;
 }
@@ -201,6 +253,10 @@ static void end_replay(int status) {
 // Called by the browser before every repaint: the game frames that are due, then the picture.
 // After a long stall (a hidden tab, a debugger) the game goes on from now instead of racing.
 static void tick() {
+    if (page_paused) {
+        next_frame_ms = 0;  // and on from then when it goes on
+        return;
+    }
     double now = emscripten_get_now();
     if (next_frame_ms == 0 || now - next_frame_ms > 250) next_frame_ms = now;
     // A time demo plays its recording as fast as it goes, a few hundred frames a repaint.

@@ -127,7 +127,7 @@ class Browser {
 // Windows key codes, which the page's SDL reads from keyCode.
 const KEYS = {
   ArrowRight: 39, ArrowLeft: 37, ArrowUp: 38, ArrowDown: 40, ' ': 32, Escape: 27,
-  '.': 190, ',': 188,
+  '.': 190, ',': 188, Tab: 9, Enter: 13, F5: 116, F11: 122,
 };
 
 class Page {
@@ -201,6 +201,8 @@ class Page {
     if (code === undefined) throw new Error('no key code for ' + key);
     const params = { type, key, windowsVirtualKeyCode: code, nativeVirtualKeyCode: code };
     if (type === 'keyDown' && key.length === 1) params.text = key;
+    if (type === 'keyDown' && key === 'Enter') params.text = '\r';
+    if (key === 'Tab' || key === 'Enter') params.code = key;
     await this.send('Input.dispatchKeyEvent', params);
   }
 
@@ -221,6 +223,21 @@ class Page {
     const base = { x, y, button: 'left', clickCount: 1 };
     await this.send('Input.dispatchMouseEvent', { type: 'mousePressed', ...base });
     await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', ...base });
+  }
+
+  // A finger: type touchStart, touchMove or touchEnd at (x, y) in CSS pixels (the page must
+  // have touch emulation on).
+  touch(type, x, y) {
+    return this.send('Input.dispatchTouchEvent',
+      { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 1 }] });
+  }
+
+  // The middle of an element, in CSS pixels.
+  centre(selector) {
+    return this.evaluate(`(() => {
+      const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    })()`);
   }
 
   // A canvas's pixels as { width, height, data: Buffer of RGBA }. A WebGL canvas is copied

@@ -199,11 +199,26 @@ function findBigDuck(img, sprites) {
   return null;
 }
 
+// The top of the farmer: the highest yellow row over columns x to x + 15 in map rows 1 to 6,
+// outside the layout's egg tiles (-1 when none).
+function farmerTop(img, layout, x) {
+  for (let y = tileY(6); y < tileY(1) + 8; y++) {
+    for (let px = Math.max(0, x); px < Math.min(320, x + 16); px++) {
+      const r = (243 - y) >> 3;
+      if (pixel(img, px, y) === YELLOW && (layout[24 - r] || '')[px >> 4] !== 'o') return y;
+    }
+  }
+  return -1;
+}
+
 // ---- Checks ----------------------------------------------------------------------------------
 
 let passed = 0;
 let failed = 0;
+// COOPWELL_WEB_ONLY (a regular expression) runs only the checks whose names it matches.
+const only = process.env.COOPWELL_WEB_ONLY ? new RegExp(process.env.COOPWELL_WEB_ONLY) : null;
 async function check(name, fn) {
+  if (only && !only.test(name)) return;
   try {
     const note = await fn();
     passed++;
@@ -242,6 +257,44 @@ async function main() {
       return start.apply(this, args);
     };`);
   const sound = () => page.evaluate('coopwellSound');
+  const atSize = (width, height, deviceScaleFactor = 1, mobile = false) =>
+    page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor, mobile });
+  const load = async (address = url) => {
+    await page.goto(address);
+    await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+  };
+  const message = () => page.evaluate('document.getElementById("message").textContent');
+  // The game is running when its frames go on.
+  const running = async () => {
+    const n0 = await frames();
+    await sleep(300);
+    return (await frames()) > n0 + 3;
+  };
+  // Walks right for a while: how far the farmer went (layout 1).
+  const walkRight = async () => {
+    const x0 = farmerX(await picture(), layouts[0]);
+    await page.keyDown('ArrowRight');
+    await sleep(500);
+    await page.keyUp('ArrowRight');
+    return farmerX(await picture(), layouts[0]) - x0;
+  };
+  // The requests for full screen the page made, the gamepad the tests hold, and (asked for)
+  // a browser without WebGL.
+  await page.addInitScript(`
+    window.fullScreenAsked = 0;
+    Element.prototype.requestFullscreen = function () {
+      fullScreenAsked++;
+      return Promise.resolve();
+    };
+    window.fakePad = { connected: true, axes: [0, 0, 0, 0],
+      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    navigator.getGamepads = () => [window.fakePad];
+    if (location.search.includes('nowebgl')) {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
+        return /webgl/.test(type) ? null : get.call(this, type, ...rest);
+      };
+    }`);
 
   try {
     let first;
@@ -294,32 +347,118 @@ async function main() {
       return `${same} of 600 blocks identical`;
     });
 
-    await check('the picture is enlarged by the largest whole multiple that fits', async () => {
-      // As loaded into a large window, then as the window changes.
-      const sizes = [];
-      const sizesToTry = [[1100, 900, 3], [700, 600, 2], [500, 400, 1]];
-      for (const [width, height, k] of sizesToTry) {
-        await page.send('Emulation.setDeviceMetricsOverride',
-          { width, height, deviceScaleFactor: 1, mobile: false });
-        if (width === sizesToTry[0][0]) {
-          await page.goto(url);
-          await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1');
-        } else {
-          await sleep(100);
-        }
-        const [w, h, rendering] = await page.evaluate(`(() => {
-          const r = canvas.getBoundingClientRect();
-          return [r.width, r.height, getComputedStyle(canvas).imageRendering];
-        })()`);
-        expect(w === 320 * k && h === 240 * k,
-          `in ${width} x ${height} the picture is ${w} x ${h}, not ${320 * k} x ${240 * k}`);
-        expect(rendering === 'pixelated' || rendering === 'crisp-edges',
-          'the picture is smoothed: ' + rendering);
-        sizes.push(`${width}x${height}: ${k}x`);
+    // Where the picture and the buttons are, and the scale the picture has on the screen.
+    const layout = () => page.evaluate(`(() => {
+      const box = (el) => {
+        const r = el.getBoundingClientRect();
+        return [r.left, r.top, r.right, r.bottom];
+      };
+      const stage = document.getElementById('stage').getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('#bar button, #pad button')]
+        .filter((b) => b.offsetParent);
+      return { canvas: box(canvas), stage: [stage.width, stage.height], buttons: buttons.map(box),
+        labels: buttons.map((b) => b.textContent), window: [innerWidth, innerHeight],
+        dpr: devicePixelRatio, rendering: getComputedStyle(canvas).imageRendering };
+    })()`);
+    // The picture a whole multiple of 320 x 240 in device pixels, the largest that fits, and
+    // the picture and every button inside the window.
+    const checkLayout = (l, what) => {
+      const [x0, y0, x1, y1] = l.canvas;
+      const w = Math.round((x1 - x0) * l.dpr);
+      const h = Math.round((y1 - y0) * l.dpr);
+      const k = Math.max(1, Math.floor(Math.min(l.stage[0] * l.dpr / 320, l.stage[1] * l.dpr / 240)));
+      expect(w === 320 * k && h === 240 * k,
+        `${what}: the picture is ${w} x ${h} device pixels, not ${320 * k} x ${240 * k}`);
+      expect(l.rendering === 'pixelated' || l.rendering === 'crisp-edges',
+        'the picture is smoothed: ' + l.rendering);
+      [l.canvas, ...l.buttons].forEach(([a, b, c, d], i) => {
+        expect(a >= 0 && b >= 0 && c <= l.window[0] + 0.01 && d <= l.window[1] + 0.01,
+          `${what}: ${i ? 'the button ' + l.labels[i - 1] : 'the picture'} is outside the ` +
+          `window: ${[a, b, c, d].map(Math.round)}`);
+      });
+      return k;
+    };
+
+    await check('the picture fits the window as it shrinks and grows, buttons inside', async () => {
+      const seen = [];
+      const sizes = [[1920, 1100, true], [820, 640], [1920, 1100], [820, 640, true]];
+      for (const [width, height, fresh] of sizes) {
+        await atSize(width, height);
+        if (fresh) await load(); else await sleep(300);
+        const k = checkLayout(await layout(), `${width} x ${height}${fresh ? ', loaded' : ''}`);
+        seen.push(k);
       }
+      expect(seen[0] > seen[1], `shrinking the window kept the picture at ${seen[1]}x`);
+      expect(seen[0] === seen[2], `grown back the picture is ${seen[2]}x, not ${seen[0]}x`);
+      expect(seen[1] === seen[3], `shrunk the picture is ${seen[1]}x, loaded so ${seen[3]}x`);
       await page.send('Emulation.clearDeviceMetricsOverride');
-      return sizes.join(', ');
+      await load();
+      return sizes.map(([w, h], i) => `${w}x${h}: ${seen[i]}x`).join(', ');
     });
+
+    await check('at every device pixel ratio each game pixel is an equal square of device pixels',
+      async () => {
+        const notes = [];
+        for (const dpr of [1, 1.25, 1.5, 2, 2.625, 3]) {
+          await atSize(820, 640, dpr);
+          await load();
+          // Held, so the screenshot and the picture are of one frame.
+          await page.evaluate('Module._web_set_paused(1)');
+          const l = await layout();
+          const k = checkLayout(l, `ratio ${dpr}`);
+          const { data } = await page.send('Page.captureScreenshot', { format: 'png' });
+          const [bad, x0, y0, sw, sh] = await page.evaluate(`(async () => {
+            const img = new Image();
+            img.src = 'data:image/png;base64,${data}';
+            await img.decode();
+            const read = (src, w, h) => {
+              const c = document.createElement('canvas');
+              c.width = w;
+              c.height = h;
+              const g = c.getContext('2d');
+              g.drawImage(src, 0, 0);
+              return g.getImageData(0, 0, w, h).data;
+            };
+            const shot = read(img, img.naturalWidth, img.naturalHeight);
+            const game = read(canvas, 320, 240);
+            const r = canvas.getBoundingClientRect();
+            // Where the picture starts, in device pixels: as laid out, give or take one.
+            const differing = (x0, y0) => {
+              let bad = 0;
+              for (let y = 0; y < 240 * ${k}; y++) {
+                for (let x = 0; x < 320 * ${k}; x++) {
+                  const s = 4 * ((y0 + y) * img.naturalWidth + x0 + x);
+                  const g = 4 * (Math.floor(y / ${k}) * 320 + Math.floor(x / ${k}));
+                  if (shot[s] !== game[g] || shot[s + 1] !== game[g + 1] ||
+                      shot[s + 2] !== game[g + 2]) bad++;
+                }
+              }
+              return bad;
+            };
+            let best = [Infinity];
+            for (const dy of [0, -1, 1]) {
+              for (const dx of [0, -1, 1]) {
+                const x0 = Math.round(r.left * devicePixelRatio) + dx;
+                const y0 = Math.round(r.top * devicePixelRatio) + dy;
+                const bad = differing(x0, y0);
+                if (bad < best[0]) best = [bad, x0, y0];
+                if (!bad) break;
+              }
+              if (!best[0]) break;
+            }
+            return [...best, img.naturalWidth, img.naturalHeight];
+          })()`);
+          await page.evaluate('Module._web_set_paused(0)');
+          expect(sw === Math.round(820 * dpr) && sh === Math.round(640 * dpr),
+            `ratio ${dpr}: the screenshot is ${sw} x ${sh}`);
+          expect(bad === 0, `ratio ${dpr}: ${bad} device pixels differ from the picture enlarged ` +
+            `${k} times at (${x0}, ${y0})`);
+          notes.push(`${dpr}: ${k}x`);
+        }
+        await page.send('Emulation.clearDeviceMetricsOverride');
+        await load();
+        return notes.join(', ');
+      });
 
     await check('no sound before the first key', async () => {
       const n = await page.evaluate('Module._web_audio_callbacks()');
@@ -359,25 +498,6 @@ async function main() {
       return `${n1} calls, loudest sample ${loudest.toFixed(2)}`;
     });
 
-    await check('the touch buttons walk the farmer', async () => {
-      const x0 = farmerX(await picture(), layouts[0]);
-      const press = (type) => page.evaluate(`document.querySelector('#pad [aria-label=left]')
-        .dispatchEvent(new PointerEvent('${type}', { bubbles: true, cancelable: true }))`);
-      await press('pointerdown');
-      await sleep(600);
-      await press('pointerup');
-      await sleep(100);
-      const x1 = farmerX(await picture(), layouts[0]);
-      expect(x1 >= 0 && x1 < x0 - 10, `the farmer did not walk left: from ${x0} to ${x1}`);
-      // Let go, he stands.
-      await sleep(200);
-      const x2 = farmerX(await picture(), layouts[0]);
-      await sleep(300);
-      const x3 = farmerX(await picture(), layouts[0]);
-      expect(x2 === x3, `the farmer walks on after the button was let go: ${x2} then ${x3}`);
-      return `farmer from x ${x0} to ${x1}`;
-    });
-
     await check('q and Esc do not end the game', async () => {
       const before = await page.evaluate('location.href');
       await page.tap('q');
@@ -406,7 +526,8 @@ async function main() {
 
     await check('the 3D view draws the layout where the flat view has it', async () => {
       // Back to layout 1 for a known map: the game restarts when its lives are gone, so
-      // reload the page instead.
+      // reload the page instead; in a window where the picture is twice its size, 640 x 480.
+      await atSize(800, 700);
       await page.goto(url);
       await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
       const flat = await picture();
@@ -442,6 +563,7 @@ async function main() {
       const back = await page.evaluate(
         'getComputedStyle(document.getElementById("canvas")).display !== "none"');
       expect(back, 'the flat view did not come back');
+      await page.send('Emulation.clearDeviceMetricsOverride');
       return `${walls} walls in both views, ${lit} lit pixels`;
     });
 
@@ -472,6 +594,7 @@ async function main() {
       async () => {
         const sprites = readSprites(path.join(process.env.COOPWELL_SRC_DIR, 'sprites',
           'spritedata.cpp'));
+        await atSize(800, 700);
         await page.goto(url);
         await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
         for (let i = 0; i < 8; i++) {
@@ -499,8 +622,204 @@ async function main() {
         const bars = cage.filter(([x, y]) => view3dAt(img, x, y)).length;
         expect(bars >= cage.length / 2, `the 3D view shows ${bars} of the cage's ${cage.length} pixels`);
         await page.evaluate('document.getElementById("view").click()');
+        await page.send('Emulation.clearDeviceMetricsOverride');
         return `big duck at (${duck[0]}): ${shown} of ${duck.length} pixels, cage ${bars} of ${cage.length}`;
       });
+
+    await check('touch: a slide from one button to the next moves on, a lift anywhere stops',
+      async () => {
+        await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+        const notes = [];
+        // A phone upright and on its side: the picture and every button inside the screen,
+        // the buttons clear of the picture, and no label spilling out of its button.
+        for (const [width, height] of [[390, 844], [844, 390]]) {
+          await atSize(width, height, 3, true);
+          await load();
+          const l = await layout();
+          checkLayout(l, `touch ${width} x ${height}`);
+          expect(l.labels.length >= 5, `${width} x ${height}: only ${l.labels.length} buttons`);
+          const [cx0, cy0, cx1, cy1] = l.canvas;
+          l.buttons.forEach(([a, b, c, d], n) => {
+            expect(c <= cx0 || a >= cx1 || d <= cy0 || b >= cy1,
+              `${width} x ${height}: the button ${l.labels[n]} lies over the picture`);
+          });
+          const spilt = await page.evaluate(`[...document.querySelectorAll('#pad button, #bar button')]
+            .filter((b) => b.offsetParent && (b.scrollWidth > b.clientWidth + 1 ||
+              b.scrollHeight > b.clientHeight + 1)).map((b) => b.textContent)`);
+          expect(spilt.length === 0, `${width} x ${height}: labels spill out: ${spilt}`);
+          notes.push(`${width}x${height}: ${Math.round((cx1 - cx0) * 3 / 320)}x`);
+        }
+        await atSize(390, 844, 3, true);
+        await load();
+        const [lx, ly] = await page.centre('#pad [aria-label=left]');
+        const [ux, uy] = await page.centre('#pad [aria-label=up]');
+        const [rx, ry] = await page.centre('#pad [aria-label=right]');
+        const [px, py] = await page.centre('#canvas');
+        const x0 = farmerX(await picture(), layouts[0]);
+        await page.touch('touchStart', lx, ly);
+        await sleep(400);
+        const x1 = farmerX(await picture(), layouts[0]);
+        for (const [x, y] of [[ux, uy], [rx, ry]]) await page.touch('touchMove', x, y);
+        await sleep(700);
+        const x2 = farmerX(await picture(), layouts[0]);
+        // Off the buttons and lifted over the picture.
+        await page.touch('touchMove', px, py);
+        await page.touch('touchEnd', px, py);
+        await sleep(150);
+        const x3 = farmerX(await picture(), layouts[0]);
+        await sleep(400);
+        const x4 = farmerX(await picture(), layouts[0]);
+        await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+        await page.send('Emulation.clearDeviceMetricsOverride');
+        expect(x1 < x0 - 5, `the finger on the left button did not walk left: ${x0} to ${x1}`);
+        expect(x2 > x1 + 10, `sliding onto the right button did not walk right: ${x1} to ${x2}`);
+        expect(x3 === x4, `the farmer walks on after the finger was lifted: ${x3} then ${x4}`);
+        notes.push(`farmer ${x0} to ${x1} to ${x2}, stood at ${x4}`);
+        return notes.join(', ');
+      });
+
+    await check('a gamepad walks and jumps; its start button pauses and goes on', async () => {
+      await load();
+      const x0 = farmerX(await picture(), layouts[0]);
+      await page.evaluate('fakePad.axes[0] = 1');
+      await sleep(500);
+      await page.evaluate('fakePad.axes[0] = 0');
+      await sleep(100);
+      const x1 = farmerX(await picture(), layouts[0]);
+      expect(x1 > x0 + 10, `the stick did not walk the farmer right: ${x0} to ${x1}`);
+      const top0 = farmerTop(await picture(), layouts[0], x1);
+      await page.evaluate('fakePad.buttons[0].pressed = true');
+      let highest = top0;
+      for (let i = 0; i < 12; i++) {
+        await sleep(50);
+        const t = farmerTop(await picture(), layouts[0], x1 - 8);
+        if (t >= 0) highest = Math.min(highest, t);
+      }
+      await page.evaluate('fakePad.buttons[0].pressed = false');
+      expect(highest < top0 - 4, `button 0 did not make the farmer jump: top ${top0}, ${highest}`);
+      await page.evaluate('fakePad.buttons[9].pressed = true');
+      await sleep(100);
+      await page.evaluate('fakePad.buttons[9].pressed = false');
+      expect(!(await running()), 'start did not pause the game');
+      await page.evaluate('fakePad.buttons[9].pressed = true');
+      await sleep(100);
+      await page.evaluate('fakePad.buttons[9].pressed = false');
+      expect(await running(), 'start did not go on');
+      return `walked ${x0} to ${x1}, jumped from row ${top0} to ${highest}`;
+    });
+
+    await check('keys: the browser keeps its own, Tab reaches the buttons, Enter presses them',
+      async () => {
+        await load();
+        // Which keys the page keeps from the browser (cancels): only the game's.
+        const cases = [
+          ['F5', {}, false], ['Tab', {}, false], ['F12', {}, false], ['r', { ctrlKey: true }, false],
+          ['+', { ctrlKey: true }, false], ['-', { ctrlKey: true }, false], ['q', {}, false],
+          ['ArrowLeft', {}, true], [' ', {}, true], ['.', {}, true], ['z', {}, true],
+        ];
+        const wrong = [];
+        for (const [key, mods, kept] of cases) {
+          const cancelled = await page.evaluate(`(() => {
+            const init = { key: ${JSON.stringify(key)}, bubbles: true, cancelable: true,
+              ...${JSON.stringify(mods)} };
+            const down = new KeyboardEvent('keydown', init);
+            canvas.dispatchEvent(down);
+            canvas.dispatchEvent(new KeyboardEvent('keyup', init));
+            return down.defaultPrevented;
+          })()`);
+          if (cancelled !== kept) wrong.push(`${key}${mods.ctrlKey ? ' with Ctrl' : ''} ${cancelled ? 'cancelled' : 'passed on'}`);
+        }
+        expect(wrong.length === 0, wrong.join(', '));
+        // Tab from the game to the first button, then Enter on the pause button.
+        const focused = () => page.evaluate('document.activeElement.id || document.activeElement.tagName');
+        await page.tap('Tab');
+        const first = await focused();
+        expect(first === 'view', `Tab from the game went to ${first}`);
+        const visible = await page.evaluate(
+          'getComputedStyle(document.activeElement).outlineStyle !== "none"');
+        expect(visible, 'the focused button shows no focus');
+        for (let i = 0; i < 8 && (await focused()) !== 'pause'; i++) await page.tap('Tab');
+        expect((await focused()) === 'pause', 'Tab never reached the pause button');
+        await page.tap('Enter');
+        expect(!(await running()), 'Enter on the pause button did not pause');
+        await page.tap('Enter');
+        expect(await running(), 'Enter on the pause button did not go on');
+        return `${cases.length} keys as they should be, Tab to ${first}`;
+      });
+
+    await check('p, a lost focus and a hidden tab pause under the banner; p and game keys go on',
+      async () => {
+        await load();
+        const banner = () => page.evaluate(
+          'getComputedStyle(document.getElementById("paused")).display !== "none"');
+        await page.tap('p');
+        expect(!(await running()), 'p did not stop the frames');
+        expect(await banner(), 'no PAUSED banner');
+        await page.tap('p');
+        expect(await running(), 'p did not go on');
+        expect(!(await banner()), 'the banner stayed');
+        await page.evaluate('window.dispatchEvent(new Event("blur"))');
+        expect(!(await running()), 'losing the focus did not pause');
+        expect((await walkRight()) > 5, 'a game key did not go on and walk');
+        await page.evaluate(`Object.defineProperty(document, 'hidden',
+          { configurable: true, get: () => true });
+          document.dispatchEvent(new Event('visibilitychange'))`);
+        const hiddenRan = await running();
+        await page.evaluate('delete document.hidden');
+        expect(!hiddenRan, 'a hidden tab did not pause');
+        await page.tap('p');
+        expect(await running(), 'p did not go on after the hidden tab');
+      });
+
+    await check('the full-screen button and F11 ask for full screen', async () => {
+      await load();
+      await page.click('#full');
+      const byButton = await page.evaluate('fullScreenAsked');
+      await page.tap('F11');
+      const byKey = await page.evaluate('fullScreenAsked');
+      expect(byButton === 1, `the button asked ${byButton} times`);
+      expect(byKey === 2, 'F11 did not ask');
+    });
+
+    await check('without WebGL the page says there is no 3D view, and the flat view plays on',
+      async () => {
+        await load(url + '?nowebgl');
+        await page.click('#view');
+        const text = await message();
+        expect(/no WebGL/.test(text), `the page says "${text}"`);
+        const flat = await page.evaluate(
+          'getComputedStyle(canvas).display !== "none" && !document.body.classList.contains("three-d")');
+        expect(flat, 'the flat view is gone');
+        expect(await running(), 'the game stopped');
+        return text;
+      });
+
+    await check('a recording that cannot be played is said so in the page; the game plays', async () => {
+      const cases = [
+        ['nothere.cwr', /^Cannot play the recording "nothere.cwr": 404 /],
+        ['damaged.cwr', /^Cannot play the recording "damaged.cwr": damaged: checksum /],
+        ['index.html', /^Cannot play the recording "index.html": not a coopwell recording/],
+        ['', /^Cannot play the recording : \?replay= names no recording/],
+        ['http://elsewhere.invalid/x.cwr', /: not a file beside the page/],
+      ];
+      const said = [];
+      for (const [name, pattern] of cases) {
+        await load(url + '?replay=' + encodeURIComponent(name));
+        const text = await message();
+        const error = await page.evaluate('document.getElementById("message").className');
+        // The program itself is fetched; nothing else may be.
+        const fetched = await page.evaluate(`performance.getEntriesByType('resource')
+          .filter((e) => e.initiatorType === 'fetch' && !e.name.endsWith('/coopwell.wasm')).length`);
+        expect(pattern.test(text), `?replay=${name}: the page says "${text}"`);
+        expect(error === 'error', `?replay=${name}: the message is not shown as an error`);
+        if (name === '' || name.startsWith('http')) expect(fetched === 0, `?replay=${name} fetched`);
+        expect((await walkRight()) > 10, `?replay=${name}: the farmer does not walk`);
+        said.push(text);
+      }
+      // The browser reports the missing file's 404 itself: that one was asked for.
+      page.errors = page.errors.filter((e) => !/nothere\.cwr/.test(e));
+      return said[1];
+    });
 
     if (recording) {
       await check('a recording plays in the page to the digest the desktop finds', async () => {
@@ -516,7 +835,12 @@ async function main() {
         expect(digest === recordedDigest, `digest ${digest} after ${n} frames, ` +
           `not ${recordedDigest}`);
         expect(status === 0, `the page says the replay diverged (status ${status})`);
-        return `${n} frames, digest ${digest}`;
+        await page.waitFor('/frames per second/.test(document.getElementById("message").textContent)', 5);
+        const text = await message();
+        const verdict = new RegExp(`^Replay verified: .* ${n} frames\\. Time demo: ${n} frames ` +
+          'in [0-9.]+ s, [0-9]+ frames per second\\.$');
+        expect(verdict.test(text), `the page says "${text}"`);
+        return `${n} frames, digest ${digest}; "${text}"`;
       });
     }
 
