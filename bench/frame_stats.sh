@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Frame pacing, CPU and key-to-picture latency of one SDL program, measured on the whole process
 # under a private Xvfb. The program runs unchanged; bench/frametrace (preloaded) notes each
-# present and each key press it takes, bench/keyprobe presses keys and notes when.
+# present and each key press it takes, bench/damagewatch each picture that reaches the X server
+# (X DAMAGE), bench/keyprobe presses keys and notes when.
 #
 #   bench/frame_stats.sh [-s SECONDS] [-k PRESSES] [-l LABEL] [-g SCALE] PROGRAM [ARGS...]
 #
 # -g: the scale the screen must hold (default: the program's digit option, else 2).
-# Prints one line: frames measured; frame interval mean / sd / p99 / max in ms; frames closer
-# than 25 ms to the one before, per minute; CPU per frame in ms and in % of one core, for the
-# program and for the X server (which does the program's presenting work); key to picture
-# median / max in ms when -k is given (the time from a key press sent to the X server to the
-# present that ends the frame whose input took it). With sound, the audio callback: its size
-# and its longest gap, and the gaps longer than two callbacks' worth of sound (where a device
-# holding two callbacks would have run dry). The first second is not measured.
+# Prints one line: frames measured (presents: the calls to SDL); frame interval mean / sd / p99 /
+# max in ms; frames closer than 25 ms to the one before, per minute; CPU per frame in ms and in %
+# of one core, for the program and for the X server (which does the program's presenting work);
+# then the pictures that reached the X server, per second, and the CPU (program and X server
+# together) per picture; key to picture median / max in ms when -k is given, twice: to the
+# present that ends the frame whose input took the key (the SDL call), and to that picture at the
+# X server (the first picture the X server drew after that present began). With sound, the
+# audio callback: its size and its longest gap, and the gaps longer than two callbacks' worth of
+# sound (where a device holding two callbacks would have run dry). The first second is not
+# measured.
 # Environment: COOPWELL_BIN_DIR (default build), extra variables pass to the program
 # (SDL12COMPAT_*, SDL_RENDER_DRIVER, ...). Sound goes to SDL's disk driver into /dev/null.
 # shellcheck source=tests/e2e/lib.sh
@@ -37,7 +41,9 @@ e2e_init frame_stats
 e2e_need xdotool awk getconf
 trace_lib=$COOPWELL_BIN_DIR/bench/libframetrace.so
 probe=$COOPWELL_BIN_DIR/bench/keyprobe
-[[ -e "$trace_lib" && -x "$probe" ]] || e2e_fail "build the targets frametrace and keyprobe first"
+watch=$COOPWELL_BIN_DIR/bench/damagewatch
+[[ -e "$trace_lib" && -x "$probe" && -x "$watch" ]] ||
+  e2e_fail "build the targets frametrace, keyprobe and damagewatch first"
 
 # A screen that holds the window at the largest scale asked for.
 if [[ -z "$scale" ]]; then
@@ -54,6 +60,8 @@ FRAMETRACE_OUT=$trace LD_PRELOAD=$trace_lib SDL_AUDIODRIVER=disk SDL_DISKAUDIOFI
   e2e_spawn "$@"
 win=$(e2e_wait_window coopwell 30)
 e2e_focus "$win"
+"$watch" "$win" "$E2E_TMP/damage" &
+e2e_track $!
 sleep 1
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
@@ -76,12 +84,14 @@ e2e_wait_exit "$E2E_PID" 10
 
 awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" \
   -v pcpu=$((p1 - p0)) -v xcpu=$((x1 - x0)) '
-  FNR == 1 { file++ }
+  # By name: an empty file (no key presses) has no first line to count.
+  { file = FILENAME == ARGV[1] ? 1 : FILENAME == ARGV[2] ? 2 : 3 }
   file == 1 && $1 == "P" && $2 >= t0 && $2 <= t1 { p[np++] = $2 }
-  file == 1 && $1 == "P" { all[na++] = $2 }
+  file == 1 && $1 == "P" { all[na++] = $2; began[na - 1] = NF >= 4 ? $4 : $2 }
   file == 1 && $1 == "K" { k[nk++] = $2 }
   file == 1 && $1 == "A" && $2 >= t0 && $2 <= t1 { a[nca++] = $2; abytes = $3 }
   file == 2 && $1 == "S" { s[ns++] = $2 }
+  file == 3 && $1 == "D" { dmg[nd++] = $2; if ($2 >= t0 && $2 <= t1) shown++ }
   function sort(a, n,   i, j, v) {
     for (i = 1; i < n; i++) { v = a[i]; for (j = i - 1; j >= 0 && a[j] > v; j--) a[j + 1] = a[j]; a[j + 1] = v }
   }
@@ -96,18 +106,27 @@ awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" \
     line = sprintf("%s: %d frames in %.1f s (%.1f/s); interval mean %.2f sd %.2f p99 %.2f max %.1f ms; <25 ms: %.0f/min; CPU/frame %.2f ms (%.0f%%), X server %.2f ms (%.0f%%)",
       label, np, span, np / span, mean, sqrt(var / n), d[int(0.99 * (n - 1))], d[n - 1], short * 60 / span,
       pcpu / hz * 1000 / np, 100 * pcpu / hz / span, xcpu / hz * 1000 / np, 100 * xcpu / hz / span)
-    # Each press: the first key the program took after it was sent, then the present after that.
-    ki = 0; pi = 0; nl = 0
+    line = line sprintf("; at the X server %d pictures (%.1f/s), CPU/picture %.2f ms",
+      shown, shown / span, shown ? (pcpu + xcpu) / hz * 1000 / shown : 0)
+    # Each press: the first key the program took after it was sent, then the present after that,
+    # then the first picture the X server drew once that present began.
+    ki = 0; pi = 0; di = 0; nl = 0; nx = 0
     for (i = 0; i < ns; i++) {
       while (ki < nk && k[ki] < s[i]) ki++
       if (ki == nk) break
       while (pi < na && all[pi] < k[ki]) pi++
       if (pi == na) break
       lat[nl++] = (all[pi] - s[i]) / 1e6
+      while (di < nd && dmg[di] < began[pi]) di++
+      if (di < nd) xlat[nx++] = (dmg[di] - s[i]) / 1e6
     }
     if (nl > 0) {
       sort(lat, nl)
-      line = line sprintf("; key to picture median %.1f max %.1f ms (%d presses)", lat[int(nl / 2)], lat[nl - 1], nl)
+      line = line sprintf("; key to present median %.1f max %.1f ms (%d presses)", lat[int(nl / 2)], lat[nl - 1], nl)
+    }
+    if (nx > 0) {
+      sort(xlat, nx)
+      line = line sprintf(", to the picture at the X server median %.1f max %.1f ms", xlat[int(nx / 2)], xlat[nx - 1])
     }
     if (nca > 1) {
       # 16-bit stereo at 44100 frames a second.
@@ -116,4 +135,4 @@ awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" \
       line = line sprintf("; audio %d-byte callbacks (%.1f ms), longest gap %.1f ms, %d gaps over two callbacks", abytes, period, gmax, dry)
     }
     print line
-  }' "$trace" "$E2E_TMP/keys"
+  }' "$trace" "$E2E_TMP/keys" "$E2E_TMP/damage"
