@@ -844,6 +844,35 @@ async function main() {
       });
     }
 
+    await check('installable, and once visited the page plays offline', async () => {
+      await load();
+      // The manifest as the browser reads it, and the worker in charge of the page.
+      const manifest = await page.send('Page.getAppManifest');
+      const errors = (manifest.errors || []).map((e) => e.message);
+      expect(manifest.data && !errors.length, `the manifest: ${errors.join('; ') || 'none'}`);
+      const parsed = JSON.parse(manifest.data);
+      expect(parsed.icons.some((i) => i.sizes === '512x512'), 'no 512 x 512 icon');
+      await page.waitFor('navigator.serviceWorker.controller !== null', 20);
+      const cache = await page.evaluate('caches.keys().then((k) => k.join(" "))');
+      const server = Number(process.env.COOPWELL_SERVER_PID);
+      expect(server > 0, 'no server to stop (COOPWELL_SERVER_PID)');
+      process.kill(server, 'SIGTERM');
+      let gone = false;
+      for (let i = 0; i < 50 && !gone; i++) {
+        await sleep(100);
+        try {
+          process.kill(server, 0);
+        } catch (e) {
+          gone = true;
+        }
+      }
+      expect(gone, 'the server did not stop');
+      await load();
+      expect(await running(), 'offline, the game does not run');
+      expect((await walkRight()) > 10, 'offline, the farmer does not walk');
+      return `cache ${cache}`;
+    });
+
     await check('the page reported no errors', async () => {
       await sleep(100);
       expect(page.errors.length === 0, page.errors.join('\n'));

@@ -12,12 +12,13 @@ e2e_need node python3 xdotool
 WEB_DIR=${COOPWELL_WEB_DIR:?the built page}
 
 # ---- The folder and its size ----------------------------------------------------------------
-# A static page: these three files, each with its gzipped copy, and nothing else; the program
-# well under a megabyte.
+# A static page: the page, the program, each with its gzipped copy, the manifest with its icons
+# and the service worker, and nothing else; the program well under a megabyte.
 BUDGET=$((512 * 1024))
 files=$(cd "$WEB_DIR" && find . -type f | sort | tr '\n' ' ')
 e2e_expect_eq "$files" "./coopwell.js ./coopwell.js.gz ./coopwell.wasm ./coopwell.wasm.gz \
-./index.html ./index.html.gz " "the page's files"
+./coopwell.webmanifest ./icon-192.png ./icon-512.png ./index.html ./index.html.gz ./sw.js " \
+  "the page's files"
 for f in index.html coopwell.js coopwell.wasm; do
   gzip -dc "$WEB_DIR/$f.gz" | cmp -s - "$WEB_DIR/$f" || e2e_fail "$f.gz is not $f compressed"
 done
@@ -55,7 +56,9 @@ if ! { mkdir "$site" && ln -s "$WEB_DIR"/* "$site/" && cp "$recording" "$site/re
   e2e_fail "cannot lay out $site"
 fi
 "$COOPWELL_SRC_DIR/tools/serve-web" "$site" 0 >"$E2E_TMP/url" 2>"$E2E_TMP/serve.err" &
-e2e_track $!
+# The browser test stops the server at its end, to play the page offline.
+export COOPWELL_SERVER_PID=$!
+e2e_track "$COOPWELL_SERVER_PID"
 e2e_wait_until 10 test -s "$E2E_TMP/url"
 url=$(head -1 "$E2E_TMP/url")
 [[ $url == http://127.0.0.1:*/ ]] || e2e_fail "serve-web printed [$url]"
