@@ -80,7 +80,7 @@ void web_start_audio() {
         std::fprintf(stderr, "coopwell: no sound: %s\n", SDL_GetError());
         return;
     }
-    SDL_PauseAudio(0);
+    SDL_PauseAudio(page_paused);  // opened during a pause (by the mute button), held with it
 }
 
 void web_set_muted(int on) {

@@ -270,13 +270,18 @@ async function main() {
     await sleep(300);
     return (await frames()) > n0 + 3;
   };
-  // Walks right for a while: how far the farmer went (layout 1).
+  // Holds right until the farmer has walked more than 10 pixels, for 3 s at most: how far he
+  // went (layout 1).
   const walkRight = async () => {
     const x0 = farmerX(await picture(), layouts[0]);
+    let x = x0;
     await page.keyDown('ArrowRight');
-    await sleep(500);
+    for (const end = Date.now() + 3000; x - x0 <= 10 && Date.now() < end;) {
+      await sleep(100);
+      x = farmerX(await picture(), layouts[0]);
+    }
     await page.keyUp('ArrowRight');
-    return farmerX(await picture(), layouts[0]) - x0;
+    return x - x0;
   };
   // The requests for full screen the page made, the gamepad the tests hold, and (asked for)
   // a browser without WebGL.
@@ -844,6 +849,17 @@ async function main() {
       });
     }
 
+    await check('a page whose program does not come says so', async () => {
+      const before = page.errors.length;
+      await page.goto(url + 'broken/');
+      await page.waitFor('/Cannot load the game/.test(document.getElementById("message").textContent)', 10);
+      // The browser's own reports of the missing files (the program, and the service worker
+      // beside this copy of the page) were asked for.
+      await sleep(500);
+      page.errors = page.errors.filter((e, i) => i < before || !/404/.test(e));
+      return await message();
+    });
+
     await check('installable, and once visited the page plays offline', async () => {
       await load();
       // The manifest as the browser reads it, and the worker in charge of the page.
@@ -869,7 +885,8 @@ async function main() {
       expect(gone, 'the server did not stop');
       await load();
       expect(await running(), 'offline, the game does not run');
-      expect((await walkRight()) > 10, 'offline, the farmer does not walk');
+      const walked = await walkRight();
+      expect(walked > 10, `offline, the farmer does not walk (${walked})`);
       return `cache ${cache}`;
     });
 

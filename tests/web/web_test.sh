@@ -45,14 +45,15 @@ digest=$("$verifier" info "$recording" | sed -n 's/^final state digest //p')
 e2e_note "natively: $(cat "$E2E_TMP/verdict"), digest $digest"
 
 # ---- The page in the browser -----------------------------------------------------------------
-# The page's folder as it is, the recording beside it, and a copy of the recording with one byte
-# inverted, which its checksum gives away.
+# The page's folder as it is, the recording beside it, a copy of the recording with one byte
+# inverted, which its checksum gives away, and the page alone in broken/, without its program.
 site=$E2E_TMP/site
 byte=$(od -An -tu1 -j30 -N1 "$recording" | tr -d ' ')
 if ! { mkdir "$site" && ln -s "$WEB_DIR"/* "$site/" && cp "$recording" "$site/recording.cwr" &&
   cp "$recording" "$site/damaged.cwr" &&
   printf '%b' "\\0$(printf %o $((255 - byte)))" |
-  dd of="$site/damaged.cwr" bs=1 seek=30 conv=notrunc status=none; }; then
+  dd of="$site/damaged.cwr" bs=1 seek=30 conv=notrunc status=none &&
+  mkdir "$site/broken" && cp "$WEB_DIR/index.html" "$site/broken/"; }; then
   e2e_fail "cannot lay out $site"
 fi
 "$COOPWELL_SRC_DIR/tools/serve-web" "$site" 0 >"$E2E_TMP/url" 2>"$E2E_TMP/serve.err" &
