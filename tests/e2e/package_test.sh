@@ -94,7 +94,7 @@ for dep in "${deps[@]}"; do
 done
 # The libraries the programs really link, each from its run-time package.
 for want in 'libc6' 'libstdc\+\+6' 'libgl1' 'libglew[0-9.]+' 'libsdl1\.2.*' \
-    '(libncurses[w0-9]*|libtinfo[0-9]+)' 'zlib1g'; do
+    '(libncurses[w0-9]*|libtinfo[0-9]+)' 'zlib1g' 'libgif[0-9]+'; do
     found=0
     for name in "${dep_names[@]}"; do
         [[ $name =~ ^${want}$ ]] && found=1

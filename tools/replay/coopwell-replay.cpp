@@ -8,6 +8,8 @@
 //   coopwell-replay make FILE     writes a recording from such text on standard input, playing
 //                                 it to find the final digest unless the text gives one; the
 //                                 file is replaced whole or not at all
+//   coopwell-replay render FILE OUT [options]
+//                                 turns FILE into a picture, a sound or a video (render.cpp)
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include "coopwell.h"
 #include "files.h"
+#include "render.h"
 #include "replay.h"
 #include "replay_format.h"
 
@@ -25,6 +28,7 @@ const RasterOps *raster = nullptr;
 static replay::Decoder *make_input;
 
 void PollKeys() {
+    if (render_poll()) return;
     if (make_input) {
         replay::Input in = make_input->next();
         buttons = in.buttons;
@@ -34,8 +38,12 @@ void PollKeys() {
     }
     replay_input();
 }
-void RenderFrame() {}
-void RenderBackground() {}
+void RenderFrame() {
+    render_frame();
+}
+void RenderBackground() {
+    render_background();
+}
 
 static const char usage[] =
     "Usage: coopwell-replay verify [--max-frames N] FILE\n"
@@ -44,6 +52,11 @@ static const char usage[] =
     "       coopwell-replay info FILE     show the recording's header\n"
     "       coopwell-replay dump FILE     print the recording as text\n"
     "       coopwell-replay make FILE     write a recording from that text on standard input\n";
+
+static void print_usage(FILE *to) {
+    std::fputs(usage, to);
+    std::fputs(RENDER_USAGE, to);
+}
 
 [[noreturn]] static void fail(const std::string &message) {
     std::fprintf(stderr, "coopwell-replay: %s\n", message.c_str());
@@ -242,17 +255,19 @@ int main(int argc, char **argv) {
     files::keep_standard_descriptors_open();
     if (argc >= 3 && std::strcmp(argv[1], "verify") == 0) verify(argc, argv);
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::fputs(usage, stdout);
+        print_usage(stdout);
         return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render_command(argc - 2, argv + 2);
     if (argc != 3) {
-        std::fputs(usage, stderr);
+        print_usage(stderr);
         return REPLAY_UNUSABLE;
     }
     const char *command = argv[1], *path = argv[2];
     if (std::strcmp(command, "info") == 0) return info(path);
     if (std::strcmp(command, "dump") == 0) return dump(path);
     if (std::strcmp(command, "make") == 0) return make(path);
-    std::fprintf(stderr, "coopwell-replay: unknown command '%s'\n%s", command, usage);
+    std::fprintf(stderr, "coopwell-replay: unknown command '%s'\n", command);
+    print_usage(stderr);
     return REPLAY_UNUSABLE;
 }
