@@ -12,8 +12,10 @@ e2e_need ffmpeg ffprobe xdotool script
 replay=$COOPWELL_BIN_DIR/tools/replay/coopwell-replay
 [[ -x $replay ]] || e2e_fail "$replay is not built"
 hold=$COOPWELL_BIN_DIR/tests/e2e/libsdl_hold.so
+freeze=$COOPWELL_BIN_DIR/tests/e2e/freeze_frame.so
 compare_sound=$COOPWELL_BIN_DIR/tests/e2e/sound_compare
-[[ -e $hold && -x $compare_sound ]] || e2e_fail "the test helpers sdl_hold and sound_compare are not built"
+[[ -e $hold && -e $freeze && -x $compare_sound ]] ||
+  e2e_fail "the test helpers sdl_hold, freeze_frame and sound_compare are not built"
 sdl=$(e2e_program sdl)
 kept=$COOPWELL_SRC_DIR/tests/replay/level1-all-eggs.cwr
 t=$E2E_TMP
@@ -58,20 +60,13 @@ size=$(stat -c %s "$t/game.gif")
 # ---- First and last frame against coopwell-sdl ---------------------------------------------------
 e2e_start_xvfb
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$t/disk.raw
-export SDL_HOLD_READY=$t/held SDL_HOLD_RELEASE=$t/release
-# held_shot OUT.ppm: once coopwell-sdl holds its picture, a screenshot of its window; then lets
-# it go on.
-held_shot() {
-  e2e_wait_until 120 test -e "$t/held"
-  win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
-  [[ -n $win ]] || e2e_fail "no coopwell-sdl window"
-  e2e_screenshot "$1" "$win"
-  touch "$t/release"
-}
-# The first frame: coopwell-sdl held right after presenting it.
-rm -f "$t/held" "$t/release"
-SDL_HOLD=first LD_PRELOAD=$hold e2e_spawn "$sdl" 1 --replay "$kept"
-held_shot "$t/sdl-first.ppm"
+# The first frame: coopwell-sdl stopped after it, its picture handed to the X server again.
+e2e_spawn env FREEZE_FRAME=1 FREEZE_SHOW=1 FREEZE_MARK="$t/frozen" LD_PRELOAD="$freeze" \
+  "$sdl" 1 --replay "$kept"
+e2e_wait_until 20 test -e "$t/frozen"
+win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
+[[ -n $win ]] || e2e_fail "no coopwell-sdl window"
+e2e_screenshot "$t/sdl-first.ppm" "$win"
 e2e_save_png "$t/sdl-first.ppm" sdl-first-frame
 kill -KILL "$E2E_PID"
 wait "$E2E_PID" 2>/dev/null
@@ -80,10 +75,13 @@ e2e_save_png "$t/gif-first.ppm" gif-first-frame
 e2e_expect_eq "$(shot compare "$t/sdl-first.ppm" "$t/gif-first.ppm")" same \
   "GIF's first frame against coopwell-sdl's first frame at scale 1"
 
-# The whole game with its sound, stopped as it shuts SDL down: the last picture on the screen.
-rm -f "$t/held" "$t/release"
-SDL_HOLD=quit LD_PRELOAD=$hold e2e_spawn "$sdl" 1 --replay "$kept"
-held_shot "$t/sdl-last.ppm"
+# The whole game with its sound, held as it shuts SDL down: the last picture on the screen.
+SDL_HOLD_READY=$t/held SDL_HOLD_RELEASE=$t/release LD_PRELOAD=$hold \
+  e2e_spawn "$sdl" 1 --replay "$kept"
+e2e_wait_until 120 test -e "$t/held"
+win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
+e2e_screenshot "$t/sdl-last.ppm" "$win"
+touch "$t/release"
 e2e_wait_exit "$E2E_PID" 20
 e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl --replay: exit status"
 frame "$t/game.gif" 858 "$t/gif-last.ppm"
@@ -183,6 +181,7 @@ e2e_note "a damaged recording: $(cat "$t/verify.err")"
 
 # ---- Bad options and outputs: one line, status 2, nothing written --------------------------------
 echo "an older picture" >"$t/kept.gif"
+mkdir "$t/bin.gif"
 while IFS='|' read -r args want; do
   # ARGS is split on purpose.
   # shellcheck disable=SC2086
@@ -200,6 +199,7 @@ $kept $t/kept.wav --speed 2|--speed does not apply to a .wav: the sound is kept 
 $kept $t/kept.gif --view 3d|--view 3d is not available: coopwell-gl2's picture needs an OpenGL context, and this program makes none without a window
 $kept $t/game.jpg|$t/game.jpg: the name must end in .gif, .png, .wav, .mp4 or .webm
 $kept $t/no-such-folder/game.gif|cannot write $t/no-such-folder/game.gif: No such file or directory
+$kept $t/bin.gif|cannot write $t/bin.gif: it is a folder
 EOF
 e2e_expect_eq "$(cat "$t/kept.gif")" "an older picture" "an existing OUT after the refusals"
 nothing_left "$t/game.jpg"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "coopwell.h"
+#include "files.h"
 #include "raster.h"
 #include "render_out.h"
 #include "replay.h"
@@ -254,6 +255,10 @@ int render_command(int argc, char **argv) {
         unusable("--from " + std::to_string(from) + " is after the last frame rendered (" +
                  std::to_string(to) + ")");
 
+    // What can be known before the work: OUT can be replaced (a regular file or nothing, its
+    // folder writable).
+    files::Target target;
+    if (!target.prepare(out_path, &error)) unusable("cannot write " + out_name + ": " + error);
     // A temporary file beside OUT: OUT is only ever replaced by a whole render.
     std::snprintf(temp_path, sizeof temp_path, "%s.XXXXXX", out_path);
     int fd = mkstemp(temp_path);
