@@ -189,6 +189,11 @@ static void BeginLevel() {
 }
 
 void NewGame() {
+    // Every game starts from the state a fresh process starts from, whatever the last game left
+    // behind (unused duck slots, the lift, the farmer's fall): a game is the same game whether it
+    // is the first or the tenth, and a recording of it verifies on its own.
+    static const GameSnapshot fresh{};
+    RestoreGameState(&fresh);
     start_game();
     BeginLevel();
 }
@@ -216,14 +221,13 @@ FrameEnd EndFrame(FrameEnd end) {
         case FRAME_ON:
             break;
         case FRAME_RESTART:
-        case FRAME_GAME_OVER:
             NewGame();
             break;
+        case FRAME_GAME_OVER:
+            // The finished game stays as it ended, for whoever runs the games to look at.
+            break;
         case FRAME_LIFE_LOST:
-            if (LoseLife()) {
-                NewGame();
-                return FRAME_GAME_OVER;
-            }
+            if (LoseLife()) return FRAME_GAME_OVER;
             BeginLevel();
             break;
         case FRAME_LEVEL_DONE:
@@ -236,11 +240,6 @@ FrameEnd EndFrame(FrameEnd end) {
 
 FrameEnd GameFrame() {
     return EndFrame(PlayFrame());
-}
-
-void run_game() {
-    NewGame();
-    for (;;) GameFrame();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,4 +324,53 @@ uint64_t StateDigest() {
         },
         &h);
     return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rules' fingerprint and the scores, for what keeps games outside the core.
+
+namespace {
+
+struct Fnv {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void bytes(const void *p, size_t n) {
+        for (size_t i = 0; i < n; i++) {
+            h ^= static_cast<const uint8_t *>(p)[i];
+            h *= 0x100000001b3ull;
+        }
+    }
+    void number(uint64_t v) {
+        uint8_t b[8];
+        for (int i = 0; i < 8; i++) b[i] = uint8_t(v >> (8 * i));
+        bytes(b, 8);
+    }
+};
+
+// The length of a layout record: five counts, then the runs, ladders, lift column, eggs, grain
+// and duck starts they announce.
+size_t LayoutSize(const uint8_t *p) {
+    return 5 + 3 * size_t(p[0]) + 3 * size_t(p[1]) + (p[2] ? 1 : 0) + 24 + 2 * size_t(p[3]) + 10;
+}
+
+}  // namespace
+
+uint64_t RulesFingerprint() {
+    Fnv f;
+    f.number(RULES_REVISION);
+    f.number(GAME_STATE_SIZE);
+    VisitGameState(
+        [](void *context, const char *name, int index, int64_t) {
+            Fnv *g = static_cast<Fnv *>(context);
+            g->bytes(name, std::strlen(name) + 1);
+            g->number(uint64_t(int64_t(index)));
+        },
+        &f);
+    for (const uint8_t *layout : levels) f.bytes(layout, LayoutSize(layout));
+    return f.h;
+}
+
+long PlayerScore(int p) {
+    long v = 0;
+    for (uint8_t d : all_player_data[p & 3].score) v = v * 10 + d;
+    return v;
 }

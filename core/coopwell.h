@@ -196,6 +196,18 @@ void VisitGameState(void (*visit)(void *context, const char *name, int index, in
 // with the same inputs end with the same digest.
 uint64_t StateDigest();
 
+// The rules' revision. Bump it with any change to a rule that changes how a game goes: recordings
+// made before are then refused instead of diverging. (The golden digests of the replay tests
+// change with any such rule.)
+constexpr uint32_t RULES_REVISION = 2;
+// A 64-bit fingerprint of the rules: RULES_REVISION, GAME_STATE_SIZE, the state list's names
+// and positions (VisitGameState) and the eight layouts. Recordings and saved games carry it, so
+// that one made under other rules is refused. Computed afresh at every call.
+uint64_t RulesFingerprint();
+
+// Player p's score (0..3), as the number the score line shows.
+long PlayerScore(int p);
+
 // ---------------------------------------------------------------------------------------------
 // The front-end contract.
 
@@ -233,17 +245,20 @@ int PlayerStep();
 // ---------------------------------------------------------------------------------------------
 // The game loop, players and lives.
 
-// How a frame ended. Whatever it was, the core has already dealt with it (a new game, the next
-// life or the next level is laid out) and the next GameFrame simply runs.
+// How a frame ended. The core has already dealt with it (the next life or the next level is laid
+// out, an abandoned game started again) and the next GameFrame simply runs, except after
+// FRAME_GAME_OVER: the finished game is left as it ended (its scores, its last picture) and the
+// caller starts the next one with NewGame before the next frame.
 enum FrameEnd {
     FRAME_ON = 0,      // nothing happened: the next frame of the same life
     FRAME_RESTART,     // BTN_RESTART: the game was abandoned and a new one started
     FRAME_LIFE_LOST,   // a life was lost; the next one (this or another player's) is laid out
-    FRAME_GAME_OVER,   // the last life was lost; a new game started
+    FRAME_GAME_OVER,   // the last life was lost; the game stays over until NewGame
     FRAME_LEVEL_DONE,  // every egg taken, or a level skip: the bonus is paid, the next level laid
 };
 
-// A new game, laid out up to its first frame.
+// A new game, laid out up to its first frame: every value of the state list is first set back to
+// what it is when the program starts, so every game starts from the same state.
 void NewGame();
 // Exactly one frame: PollKeys, the moves, RenderFrame, then the transition the frame ends with.
 // A host that drives the loop from outside (one call per timer tick) calls NewGame once and then
@@ -255,8 +270,6 @@ FrameEnd GameFrame();
 // last life.
 FrameEnd PlayFrame();
 FrameEnd EndFrame(FrameEnd end);
-// NewGame, then GameFrame for ever.
-[[noreturn]] void run_game();
 void start_game();
 void SetupLevel();
 void StartLevel();

@@ -37,11 +37,8 @@ const char REPLAY_USAGE_TIMEDEMO[] =
 
 namespace {
 
-// Bump whenever a rule changes how a game goes: recordings made before are then refused
-// instead of diverging. (The replay tests' golden digests change with any such rule.)
-constexpr uint32_t RULES_REVISION = 1;
-
-enum Mode { OFF, RECORD, PLAY, TIMEDEMO };
+// VERIFY is a playback without a screen: as fast as it goes, and the clock never read.
+enum Mode { OFF, RECORD, PLAY, TIMEDEMO, VERIFY };
 Mode mode = OFF;
 const char *program_name = "coopwell";
 const char *file_name;
@@ -63,9 +60,10 @@ const char AT_END[] = "; the file is left as it was\n";
 
 // ---- playback -------------------------------------------------------------------------------
 replay::Recording recording;
-replay::Decoder *decoder;
+replay::Decoder decoder{recording.inputs};
 uint32_t frames_played;
-void (*leave_program)(int);
+bool playback_ended;  // the last frame has been played and the verdict set
+bool verdict_shown;
 char verdict[256];
 
 // ---- time demo ------------------------------------------------------------------------------
@@ -178,16 +176,8 @@ void at_exit() {
     sigset_t old;
     block_signals(&old);
     if (game_started) write_recording(AT_END);
-    if (mode == PLAY || mode == TIMEDEMO) {
-        if (verdict[0] == 0 && game_started)
-            std::snprintf(verdict, sizeof verdict,
-                          "replay stopped at frame %" PRIu32 " of %" PRIu32, frames_played,
-                          recording.header.frames);
-        if (verdict[0]) {
-            std::fputs(verdict, stdout);
-            std::fflush(stdout);
-        }
-    }
+    // A playback cut short by a fatal error still says how far it got.
+    replay_finish();
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -235,20 +225,24 @@ void start_recording(const char *path) {
     make_check_room();
 }
 
+// The reason a recording made under other rules is refused, or "" when it is not.
+std::string other_rules(const replay::Recording &r) {
+    if (r.header.fingerprint == rules_fingerprint()) return "";
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "recorded with other game rules (fingerprint %016" PRIx64
+                  ", these rules %016" PRIx64 ")",
+                  r.header.fingerprint, rules_fingerprint());
+    return line;
+}
+
 void start_playback(const char *path, Mode m) {
+    replay::Recording r;
     std::string error;
-    if (!replay::load(path, &recording, &error)) unusable(error);
-    if (recording.header.fingerprint != rules_fingerprint()) {
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      ": recorded with other game rules (fingerprint %016" PRIx64
-                      ", these rules %016" PRIx64 ")",
-                      recording.header.fingerprint, rules_fingerprint());
-        unusable(path + std::string(line));
-    }
-    static replay::Decoder d(recording.inputs);
-    decoder = &d;
-    mode = m;
+    if (!replay::load(path, &r, &error)) unusable(error);
+    error = other_rules(r);
+    if (!error.empty()) unusable(path + (": " + error));
+    replay_play(std::move(r), m == TIMEDEMO ? REPLAY_TIMED : REPLAY_WATCHED);
 }
 
 void set_verdict() {
@@ -260,7 +254,7 @@ void set_verdict() {
         std::snprintf(head, sizeof head, "replay diverged at frame %" PRIu32, frames_played);
     }
     std::snprintf(verdict, sizeof verdict, "%s: %" PRIu32 " frames, score %ld, level %d\n", head,
-                  frames_played, replay_score(), replay_level());
+                  frames_played, PlayerScore(current_player), current_level + 1);
     if (mode == TIMEDEMO) {
         double seconds = double(demo_last - demo_start) / 1e9;
         size_t n = std::strlen(verdict);
@@ -273,10 +267,16 @@ void set_verdict() {
     }
 }
 
-[[noreturn]] void end_playback() {
+int playback_status;
+
+void end_playback() {
     set_verdict();
-    leave_program(StateDigest() == recording.header.digest ? REPLAY_VERIFIED : REPLAY_DIVERGED);
-    std::exit(REPLAY_DIVERGED);  // a leave that returned
+    playback_status = StateDigest() == recording.header.digest ? REPLAY_VERIFIED : REPLAY_DIVERGED;
+    playback_ended = true;
+}
+
+bool playing() {
+    return mode == PLAY || mode == TIMEDEMO || mode == VERIFY;
 }
 
 }  // namespace
@@ -329,8 +329,9 @@ void replay_input() {
             have_pending = true;
             break;
         case PLAY:
-        case TIMEDEMO: {
-            replay::Input in = decoder->next();
+        case TIMEDEMO:
+        case VERIFY: {
+            replay::Input in = decoder.next();
             buttons = in.buttons;
             cheat = in.skip;
             break;
@@ -342,15 +343,15 @@ void replay_input() {
 }
 
 bool replay_unpaced() {
-    return mode == TIMEDEMO;
+    return mode == TIMEDEMO || mode == VERIFY;
 }
 
-void replay_frame_done(FrameEnd end) {
+bool replay_frame_done(FrameEnd end) {
     switch (mode) {
         case OFF:
-            return;
+            return false;
         case RECORD: {
-            if (!recording_on || !have_pending) return;
+            if (!recording_on || !have_pending) return false;
             sigset_t old;
             block_signals(&old);
             encoder.add(pending);
@@ -365,89 +366,65 @@ void replay_frame_done(FrameEnd end) {
                 write_recording(GOES_ON);
             }
             sigprocmask(SIG_SETMASK, &old, nullptr);
-            return;
+            return false;
         }
         case PLAY:
-        case TIMEDEMO: {
+        case TIMEDEMO:
+        case VERIFY: {
+            if (playback_ended) return true;
             frames_played++;
-            int64_t now = clock_ns();
-            if (now - demo_last > demo_slowest) demo_slowest = now - demo_last;
-            demo_last = now;
+            if (mode == TIMEDEMO) {
+                // Only a time demo is timed: nothing else needs the clock.
+                int64_t now = clock_ns();
+                if (now - demo_last > demo_slowest) demo_slowest = now - demo_last;
+                demo_last = now;
+            }
             if (frames_played >= recording.header.frames) end_playback();
-            return;
+            return playback_ended;
         }
     }
+    return false;
 }
 
-void replay_run_game(void (*leave)(int status)) {
-    replay_new_game(leave);
-    for (;;) replay_frame_done(GameFrame());
-}
-
-void replay_new_game(void (*leave)(int status)) {
-    leave_program = leave;
-    NewGame();
+bool replay_begin() {
     game_started = true;
     if (mode == RECORD) {
         catch_signals();
         recorded_digest = StateDigest();
     }
-    demo_start = demo_last = clock_ns();
-    if ((mode == PLAY || mode == TIMEDEMO) && recording.header.frames == 0) end_playback();
+    if (mode == TIMEDEMO) demo_start = demo_last = clock_ns();
+    if (playing() && recording.header.frames == 0) end_playback();
+    return playback_ended;
 }
 
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-struct Fnv {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void bytes(const void *p, size_t n) {
-        for (size_t i = 0; i < n; i++) {
-            h ^= static_cast<const uint8_t *>(p)[i];
-            h *= 0x100000001b3ull;
-        }
-    }
-    void number(uint64_t v) {
-        uint8_t b[8];
-        for (int i = 0; i < 8; i++) b[i] = uint8_t(v >> (8 * i));
-        bytes(b, 8);
-    }
-};
-
-// The length of a layout record: five counts, then the runs, ladders, lift column, eggs, grain
-// and duck starts they announce.
-size_t layout_size(const uint8_t *p) {
-    return 5 + 3 * size_t(p[0]) + 3 * size_t(p[1]) + (p[2] ? 1 : 0) + 24 + 2 * size_t(p[3]) + 10;
+void replay_play(replay::Recording r, ReplayPlayback how) {
+    recording = std::move(r);
+    decoder = replay::Decoder(recording.inputs);
+    frames_played = 0;
+    playback_ended = verdict_shown = false;
+    verdict[0] = 0;
+    mode = how == REPLAY_TIMED ? TIMEDEMO : how == REPLAY_HEADLESS ? VERIFY : PLAY;
 }
 
-}  // namespace
+std::string replay_check_rules(const replay::Recording &r) {
+    return other_rules(r);
+}
+
+int replay_finish() {
+    if (!playing() || !game_started) return REPLAY_VERIFIED;
+    if (!playback_ended && verdict[0] == 0)
+        std::snprintf(verdict, sizeof verdict, "replay stopped at frame %" PRIu32 " of %" PRIu32 "\n",
+                      frames_played, recording.header.frames);
+    if (!verdict_shown) {
+        verdict_shown = true;
+        std::fputs(verdict, stdout);
+        std::fflush(stdout);
+    }
+    return playback_ended ? playback_status : REPLAY_VERIFIED;
+}
 
 uint64_t rules_fingerprint() {
-    // Computed once; a signal handler may ask for it, so it is first asked in the main thread.
-    static uint64_t cached = [] {
-        Fnv f;
-        f.number(RULES_REVISION);
-        f.number(GAME_STATE_SIZE);
-        VisitGameState(
-            [](void *context, const char *name, int index, int64_t) {
-                Fnv *g = static_cast<Fnv *>(context);
-                g->bytes(name, std::strlen(name) + 1);
-                g->number(uint64_t(int64_t(index)));
-            },
-            &f);
-        for (const uint8_t *layout : levels) f.bytes(layout, layout_size(layout));
-        return f.h;
-    }();
+    // Worked out once; a signal handler may ask for it, so it is first asked in the main thread.
+    static const uint64_t cached = RulesFingerprint();
     return cached;
-}
-
-long replay_score() {
-    long v = 0;
-    for (uint8_t d : all_player_data[current_player].score) v = v * 10 + d;
-    return v;
-}
-
-int replay_level() {
-    return current_level + 1;
 }

@@ -2,8 +2,8 @@
 //
 // A program hands its arguments to replay_option while parsing them, calls replay_input as the
 // last thing its PollKeys does (after the input layer has set `buttons` and `cheat`), and runs
-// the game through replay_run_game instead of run_game. Without a replay option all three do
-// nothing the game can notice.
+// its games through a Session (session/session.h), which calls the other hooks. Without a replay
+// option they do nothing the game can notice.
 //
 // What is recorded is exactly what the core reads from the input layer, `buttons` and `cheat`,
 // frame by frame; nothing a front-end draws. So a recording made in one program plays back
@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "coopwell.h"
+#include "replay_format.h"
 
 // The options' lines for -h; the second only where --timedemo exists.
 extern const char REPLAY_USAGE[];
@@ -28,28 +30,37 @@ int replay_option(int argc, char **argv, int i, bool timedemo, const char *progr
 // Called at the end of PollKeys: records the frame's input, or replaces it by the recorded one.
 void replay_input();
 
-// Nonzero while a --timedemo runs: the program draws every frame and never waits for the clock.
+// True while a time demo or a headless playback runs: every frame is drawn (if anything is
+// drawn) and nothing waits for the clock.
 bool replay_unpaced();
 
-// NewGame, then GameFrame for ever with replay_frame_done after each frame. A playback ends here
-// after its last frame: the verdict is printed and leave(0) (verified) or leave(1) (diverged) is
-// called; leave must end the process after putting the screen or terminal back.
-[[noreturn]] void replay_run_game(void (*leave)(int status));
-// For a host that runs GameFrame itself (a browser calls one frame per tick): replay_new_game
-// instead of NewGame (a playback of no frames ends in it), then replay_frame_done after every
-// frame.
-void replay_new_game(void (*leave)(int status));
-void replay_frame_done(FrameEnd end);
+// Called once the first game is laid out (NewGame), before its first frame. True when a
+// playback has nothing to play (a recording of no frames): it has ended already.
+bool replay_begin();
+// Called after every frame with how it ended: records the frame, or counts it against the
+// recording. True once a playback has played its last frame; the verdict is then ready.
+bool replay_frame_done(FrameEnd end);
+// The end of the program's games: prints a playback's verdict on stdout ("replay verified: ...",
+// "replay diverged at frame ...", or "replay stopped at frame F of N" when the player ended it
+// early) and returns the exit status for it; REPLAY_VERIFIED when nothing was played back.
+int replay_finish();
+
+// How a playback goes.
+enum ReplayPlayback {
+    REPLAY_WATCHED,   // at the game's pace (--replay)
+    REPLAY_TIMED,     // as fast as it can be drawn, timed (--timedemo)
+    REPLAY_HEADLESS,  // as fast as it goes, nothing drawn, the clock never read
+};
+// Plays `r` back in the games that follow (instead of a file given by option). Its rules
+// fingerprint is the caller's to check (replay_check_rules).
+void replay_play(replay::Recording r, ReplayPlayback how);
+// Why a recording cannot be played under these rules, or "" when it can.
+std::string replay_check_rules(const replay::Recording &r);
 
 // Exit statuses.
 constexpr int REPLAY_VERIFIED = 0;
 constexpr int REPLAY_DIVERGED = 1;
 constexpr int REPLAY_UNUSABLE = 2;
 
-// A 64-bit fingerprint of the game's rules: the state list's names and sizes, the eight
-// layouts and the rules revision. Recordings store it.
+// The core's RulesFingerprint, worked out once (a signal handler may need it).
 uint64_t rules_fingerprint();
-
-// The game's score and level (counted from 1) as shown, for the verdict line.
-long replay_score();
-int replay_level();

@@ -1,5 +1,5 @@
 // Keyboard and joystick events into button bits, the camera keys of the 3D program, and the
-// frame pacing that holds the game to one frame every 30 ms.
+// commands (quit, pause) that the session acts on.
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,7 +7,6 @@
 #include "sdl_layer.h"
 
 int skip_frame;
-int64_t next_time;
 SDL_Joystick *joystick;
 float rotate_x, rotate_y;
 int projection_mode;
@@ -34,11 +33,7 @@ constexpr float ROTATE_STEP = 0.2f;
 
 constexpr uint8_t INPUT_BITS = BTN_RIGHT | BTN_LEFT | BTN_DOWN | BTN_UP | BTN_JUMP;
 
-void go_on() {
-    paused = 0;
-}
-
-void handle_key(const SDL_KeyboardEvent &key) {
+void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
     bool pressed = key.state == SDL_PRESSED;
     SDLKey sym = key.keysym.sym;
     if (sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT))) {
@@ -48,9 +43,10 @@ void handle_key(const SDL_KeyboardEvent &key) {
     switch (sym) {
         case SDLK_ESCAPE:
         case SDLK_q:
-            quit();
+            controls.quit();
+            return;
         case SDLK_p:
-            if (pressed) paused = !paused;
+            if (pressed) controls.toggle_pause();
             return;
         case SDLK_m:
             if (pressed) muted = !muted;
@@ -60,7 +56,7 @@ void handle_key(const SDL_KeyboardEvent &key) {
     }
     // While paused the camera and the level skip wait too; 'o' still follows its key, so that a
     // view held across the pause ends when the key comes up.
-    if (paused && (sym == SDLK_f || sym == SDLK_h || sym == SDLK_t || sym == SDLK_g ||
+    if (controls.paused() && (sym == SDLK_f || sym == SDLK_h || sym == SDLK_t || sym == SDLK_g ||
                    sym == SDLK_i || sym == SDLK_l))
         return;
     switch (sym) {
@@ -100,7 +96,7 @@ void handle_key(const SDL_KeyboardEvent &key) {
             if (keys[row][k] != sym) continue;
             if (pressed) {
                 buttons |= bit;
-                go_on();  // a game key ends a pause, and counts
+                controls.go_on();  // a game key ends a pause, and counts
             } else {
                 buttons &= uint8_t(~bit);
             }
@@ -108,12 +104,12 @@ void handle_key(const SDL_KeyboardEvent &key) {
     }
 }
 
-void handle_focus(const SDL_ActiveEvent &active) {
+void handle_focus(const SDL_ActiveEvent &active, Controls &controls) {
     if (active.gain || !(active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE))) return;
     // The keys held now will report no release to this window: let go of them, and wait for
     // the player to come back.
     buttons &= uint8_t(~INPUT_BITS);
-    paused = 1;
+    controls.pause();
 }
 
 void handle_axis(const SDL_JoyAxisEvent &axis) {
@@ -136,31 +132,14 @@ void handle_axis(const SDL_JoyAxisEvent &axis) {
 
 }  // namespace
 
-int64_t pace_frame(int64_t now) {
-    // The first frame starts the schedule; a stall of more than a few frames (the process
-    // stopped, the machine suspended) restarts it, rather than replaying every missed frame
-    // with the player unable to act.
-    if (next_time == 0 || now - next_time > STALL_FRAMES * FRAME_NS) next_time = now;
-    int64_t due = next_time;
-    // Behind schedule, this frame runs at once and the next ones follow until caught up. A
-    // whole frame behind, the next one is due already: this one is late and may save its
-    // drawing (waking a little after the due time is not late).
-    skip_frame = now - due >= FRAME_NS ? 1 : 0;
-    next_time = due + FRAME_NS;
-    return due;
-}
-
-void restart_frame_clock() {
-    next_time = 0;
-}
-
-void handle_event(const SDL_Event *event) {
+void handle_event(const SDL_Event *event, Controls &controls) {
     switch (event->type) {
         case SDL_QUIT:
-            quit();
+            controls.quit();
+            return;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            handle_key(event->key);
+            handle_key(event->key, controls);
             return;
         case SDL_JOYAXISMOTION:
             handle_axis(event->jaxis);
@@ -168,13 +147,13 @@ void handle_event(const SDL_Event *event) {
         // Any button of any joystick jumps; the last event, key or joystick, decides.
         case SDL_JOYBUTTONDOWN:
             buttons |= BTN_JUMP;
-            go_on();
+            controls.go_on();
             return;
         case SDL_JOYBUTTONUP:
             buttons &= uint8_t(~BTN_JUMP);
             return;
         case SDL_ACTIVEEVENT:
-            handle_focus(event->active);
+            handle_focus(event->active, controls);
             return;
         case SDL_VIDEOEXPOSE:
         case SDL_VIDEORESIZE:
@@ -185,23 +164,20 @@ void handle_event(const SDL_Event *event) {
     }
 }
 
-void collect_input() {
+void collect_input(Controls &controls) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle_event(&event);
+    while (SDL_PollEvent(&event)) handle_event(&event, controls);
     // A quit signal that came while the queue was read is as good as a quit key.
-    check_quit_signal();
+    if (int signo = quit_signal_pending()) controls.quit(signo);
 }
 
-void wait_frame() {
-    int64_t due = pace_frame(frame_clock());
-    if (!skip_frame) sleep_until(due);
-}
-
-int wait_event_until(SDL_Event *event, int64_t deadline) {
+int wait_event_until(int64_t deadline) {
     for (;;) {
-        check_quit_signal();
-        if (SDL_PollEvent(event)) return 1;
-        int64_t now = frame_clock();
+        if (quit_signal_pending()) return 0;
+        SDL_PumpEvents();
+        SDL_Event event;
+        if (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) return 1;
+        int64_t now = monotonic_ns();
         if (now >= deadline) return 0;
         // SDL 1.2 offers no wait that ends at a given time, so look at the queue again every
         // few milliseconds, or at the deadline if that comes first.

@@ -1,12 +1,14 @@
-// The input layer's program-facing half: the joystick set-up that SDL_main runs and the
-// per-frame PollKeys that the game loop calls. Tests link the rest of the layer without this
-// file and bring their own PollKeys; every program calls init_input, which pulls PollKeys in.
+// The input layer's program-facing half: the joystick set-up that SDL_main runs, the session's
+// host for a window, and the per-frame PollKeys that the game loop calls. Tests link the rest of
+// the layer without this file and bring their own PollKeys; every program calls init_input,
+// which pulls PollKeys in.
 #include <cstdio>
 #include <cstdlib>
 
 #include "coopwell.h"
 #include "replay.h"
 #include "sdl_layer.h"
+#include "session.h"
 
 void init_input() {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
@@ -23,42 +25,55 @@ void init_input() {
     joystick = SDL_JoystickOpen(0);
 }
 
-// Acts on what the keys and the window asked for: a switch to or from full screen, and showing
-// the picture again where the window lost it.
-static void attend_window(int paused_picture) {
-    if (fullscreen_requested) {
-        fullscreen_requested = 0;
-        toggle_fullscreen();
-        repaint_requested = 1;
+namespace {
+
+class WindowHost : public SessionHost {
+public:
+    void read_input(Controls &controls) override { collect_input(controls); }
+
+    void wait(int64_t deadline) override {
+        if (deadline == NO_DEADLINE) {
+            wait_event_until(NO_DEADLINE);
+        } else {
+            sleep_until(deadline);
+        }
     }
-    if (repaint_requested) {
-        repaint_requested = 0;
-        RepaintWindow(paused_picture);
+
+    void show(Screen screen) override {
+        const int held = screen != Screen::PLAYING;
+        paused = held;
+        RepaintWindow(held);
     }
+
+    // Acts on what the keys and the window asked for: a switch to or from full screen, and
+    // showing the picture again where the window lost it.
+    void attend(Screen screen) override {
+        if (fullscreen_requested) {
+            fullscreen_requested = 0;
+            toggle_fullscreen();
+            repaint_requested = 1;
+        }
+        if (repaint_requested) {
+            repaint_requested = 0;
+            RepaintWindow(screen != Screen::PLAYING);
+        }
+    }
+
+    void frame_late(bool late) override { skip_frame = late ? 1 : 0; }
+};
+
+}  // namespace
+
+int run_sdl_session() {
+    WindowHost host;
+    Session session(host);
+    session.run();
+    const int status = replay_finish();
+    return finish_sdl(status, session.controls().quit_signal());
 }
 
-// The game held: no frame runs until the player goes on, so a paused game is, frame for frame,
-// the same game. Only the input and the window are attended to.
-static void hold_paused() {
-    RepaintWindow(1);
-    SDL_Event event;
-    while (paused) {
-        if (wait_event_until(&event, NO_DEADLINE)) handle_event(&event);
-        attend_window(paused);
-    }
-    RepaintWindow(0);
-    // The schedule starts afresh: the time spent paused is not owed to the game.
-    restart_frame_clock();
-}
-
+// The session has read this frame's input already; the recording keeps it or puts the recorded
+// input in its place.
 void PollKeys() {
-    // A time demo never waits for the clock.
-    if (!replay_unpaced()) wait_frame();
-    // Read after the wait, so the frame acts on the keys as they are when it runs.
-    collect_input();
-    attend_window(0);
-    if (paused) hold_paused();
-    // After the pause, so that a recording holds the buttons of the frame that runs: a paused
-    // game is recorded as no frames at all.
     replay_input();
 }

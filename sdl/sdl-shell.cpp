@@ -32,26 +32,8 @@ static void note_quit_signal(int signo) {
     quit_signal = signo;
 }
 
-[[noreturn]] void quit() {
-    SDL_Quit();
-    std::exit(0);
-}
-
-void check_quit_signal() {
-    int signo = quit_signal;
-    if (signo == 0) return;
-    // Sound and SDL's threads stopped and the window closed first; then end as the signal asked,
-    // so that whoever sent it sees the program die of it.
-    SDL_Quit();
-    std::signal(signo, SIG_DFL);
-    std::raise(signo);
-    std::_Exit(128 + signo);
-}
-
-int64_t frame_clock() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+int quit_signal_pending() {
+    return quit_signal;
 }
 
 void sleep_until(int64_t deadline) {
@@ -61,10 +43,19 @@ void sleep_until(int64_t deadline) {
     // An absolute deadline: waking late once does not push the later frames back. A signal
     // ends the sleep, so a quit signal is acted on at once; one that came just before the sleep
     // is seen before it.
-    check_quit_signal();
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-        check_quit_signal();
+    while (!quit_signal && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
+}
+
+int finish_sdl(int status, int signo) {
+    // Sound and SDL's threads stopped and the window closed first.
+    SDL_Quit();
+    if (signo == 0) return status;
+    // Then end as the signal asked, so that whoever sent it sees the program die of it (the
+    // recording is saved by its own handler, which runs first).
+    std::signal(signo, SIG_DFL);
+    std::raise(signo);
+    return 128 + signo;
 }
 
 // Runs at every exit, including the ones the program does not choose (Xlib ends the process
@@ -81,7 +72,7 @@ static const char KEYS_HELP[] =
     "      p pause and go on (any game key goes on too)    m mute\n"
     "      F11 or Alt+Enter full screen and back    l next level    q or Esc quit\n";
 
-void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
+bool parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage) {
     const char *program = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
     program = program ? program + 1 : argc > 0 ? argv[0] : "coopwell";
@@ -102,16 +93,12 @@ void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
             *fullscreen = 1;
         } else if (option == 'h') {
             std::printf("%s\n%s%s%s", usage, REPLAY_USAGE, REPLAY_USAGE_TIMEDEMO, KEYS_HELP);
-            std::exit(0);
+            return false;
         } else if (extra != 0 && option == extra) {
             *extra_flag = 0;
         }
     }
-}
-
-void leave_sdl(int status) {
-    SDL_Quit();
-    std::exit(status);
+    return true;
 }
 
 void start_sdl() {

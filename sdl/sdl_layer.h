@@ -6,22 +6,23 @@
 #include <atomic>
 #include <cstdint>
 
+#include "session.h"
+
 // ---- shell --------------------------------------------------------------------------------
 // Writes "Error: " and the formatted message to stderr and exits with status 1.
 [[noreturn]] void die(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Ends the program as a quit key does: SDL shut down (sound, threads, window), status 0.
-[[noreturn]] void quit();
-// Ends the program with `status` after shutting SDL down (the end of a replay).
-[[noreturn]] void leave_sdl(int status);
-// After SIGINT, SIGTERM or SIGHUP (once start_sdl has run): SDL shut down, then the process
-// ends by that signal. Otherwise returns at once.
-void check_quit_signal();
+// The signal (SIGINT, SIGTERM or SIGHUP, once start_sdl has run) that asked the program to end,
+// or 0.
+int quit_signal_pending();
 
-// The monotonic clock the frames are paced on, in nanoseconds.
-int64_t frame_clock();
-// Sleeps until frame_clock() reaches `deadline`; returns at once if it has. A quit signal ends
-// the program from inside the sleep.
+// Sleeps until monotonic_ns() reaches `deadline`; returns at once if it has, and early when a
+// quit signal comes.
 void sleep_until(int64_t deadline);
+
+// The end of an SDL program, the one way out of SDL_main: SDL shut down (sound, threads, window),
+// then, when a signal asked for the end, the process ends by that signal. Returns `status` (or
+// 128 + the signal when raising it did not end the process).
+int finish_sdl(int status, int signo);
 
 // SDL_Init for the video (no timer thread); a failure ends the program with "Error: SDL_Init:
 // ...". Installs the quit signals' handler and stops sound and SDL's threads at any exit.
@@ -46,9 +47,9 @@ SDL_Surface *open_window(int width, int height, int depth, Uint32 flags);
 
 // The options common to all three programs: a digit 1..9 sets *scale, "f" sets *fullscreen,
 // `extra` (0 for none) clears *extra_flag, "h" prints `usage` (its first line the usage line),
-// the replay options' lines and the keys all three share, and exits 0. --record, --replay and
-// --timedemo with their file go to replay_option.
-void parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
+// the replay options' lines and the keys all three share, and returns false: the program then
+// ends with status 0. --record, --replay and --timedemo with their file go to replay_option.
+bool parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage);
 
 // Each program's own entry, which main (sdl-main.cpp) calls.
@@ -87,55 +88,38 @@ void fitted_box(int width, int height, int window_width, int window_height, int 
 void fit_viewport(int width, int height);
 
 // ---- input and pacing -----------------------------------------------------------------------
+// 1 when the frame about to be drawn is a whole frame late: it may save its drawing.
 extern int skip_frame;
 extern float rotate_x, rotate_y;
 extern int projection_mode;
 extern SDL_Joystick *joystick;
 
-// One frame every 30 ms, on frame_clock().
-constexpr int64_t FRAME_NS = 30000000;
-// Behind by more than this many frames (a stopped process, a suspended machine), the game does
-// not replay what it missed but goes on from now.
-constexpr int64_t STALL_FRAMES = 6;
 // How often wait_event_until looks at SDL's queue.
 constexpr int64_t EVENT_POLL_NS = 5000000;
-// No deadline, for wait_event_until.
-constexpr int64_t NO_DEADLINE = INT64_MAX;
-
-// When the next frame is due on frame_clock(), or 0 before the first frame.
-extern int64_t next_time;
 
 void init_input();
-// PollKeys (the front-end contract) is defined in sdl-poll.cpp from the pieces below:
-// wait_frame(), then collect_input(). The wait and the reading are apart so that a host that
-// paces the frames itself can call collect_input alone.
+// Applies every queued event, without waiting: the buttons change, and quit, pause and game keys
+// go to `controls`. A quit signal is a quit too.
+void collect_input(Controls &controls);
+// Applies one event.
+void handle_event(const SDL_Event *event, Controls &controls);
+// Waits until an event is queued (1) or the clock reaches `deadline` (0; NO_DEADLINE: never) or
+// a quit signal comes (0). The event stays queued for collect_input.
+int wait_event_until(int64_t deadline);
 
-// The schedule for a frame about to run at clock reading `now`: returns when it is due (in the
-// past when the game is behind) and sets next_time and skip_frame: 1 when the frame is late,
-// a whole frame or more behind, so that the next one is due already. The first frame, and the
-// first after a stall, is due now.
-int64_t pace_frame(int64_t now);
-// Restarts the schedule: the next frame is due when it comes, with nothing to catch up. For
-// going on after the game was held (a pause).
-void restart_frame_clock();
-// Sleeps until the frame is due; a late frame does not wait.
-void wait_frame();
-// Applies every queued event, without waiting: called right before the core uses the buttons.
-// Quit events, quit keys and quit signals end the process.
-void collect_input();
-// Applies one event. Quit events and quit keys end the process.
-void handle_event(const SDL_Event *event);
-// Waits for the next event, up to `deadline` on frame_clock() (NO_DEADLINE: for ever). Returns 1
-// with the event in *event, or 0 when the deadline came first. A quit signal ends the process.
-int wait_event_until(SDL_Event *event, int64_t deadline);
+// Runs the program's games in its window through the session until the player quits or a
+// playback ends, then shuts SDL down; returns the program's exit status. The program's
+// RenderFrame draws each frame; RepaintWindow shows a held screen. PollKeys (the core's input
+// hook) is defined with it: the session has read the input before the frame runs.
+int run_sdl_session();
 
 // ---- pause, mute and full screen --------------------------------------------------------------
 // The player's comforts, which change no rule of the game. handle_event sets them; PollKeys acts.
 //
-// 1 while the game is paused: by `p`, or when the window loses the keyboard focus. Nothing runs
-// then, not even a frame (PollKeys does not return), and the sound is silent with the
-// synthesiser held where it stopped. `p`, a press of a game key (which also takes effect) or
-// a joystick button goes on. Read by the audio thread too.
+// 1 while the game is held (paused by `p` or a lost focus): the session runs no frame then, and
+// the sound is silent with the synthesiser held where it stopped. `p`, a press of a game key
+// (which also takes effect) or a joystick button goes on. Set from the session's screen; read by
+// the audio thread and the 3D scene.
 extern std::atomic<int> paused;
 // 1 while the sound is muted (`m`): the synthesiser runs on as ever, only its output is replaced
 // by silence, so the sound is where it would be when it comes back. Read by the audio thread.

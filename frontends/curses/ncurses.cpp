@@ -24,6 +24,7 @@
 #include "coopwell.h"
 #include "files.h"
 #include "replay.h"
+#include "session.h"
 
 const RasterOps *raster = nullptr;
 
@@ -180,27 +181,14 @@ static void install_signal_handlers() {
     install(SIGWINCH, on_resize, SA_RESTART);
 }
 
-// The normal way out: quit keys and a lost terminal.
-[[noreturn]] static void leave(int status) {
+// The normal way out, after the session: the terminal as the program found it.
+static void put_terminal_back() {
     if (kitty_state != KITTY_NONE) write_all(kitty_pop, sizeof kitty_pop - 1);
     endwin();
-    std::exit(status);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Frame pacing: one frame every 30 ms against absolute deadlines on the monotonic clock. A frame
-// that starts late is followed by the next one at once until the game has caught up; after a
-// stall of more than a few frames (the process stopped, the machine suspended) the missed frames
-// are dropped instead of being played fast.
-
-constexpr int64_t FRAME_NS = 30'000'000;
-constexpr int64_t STALL_NS = 5 * FRAME_NS;
-static int64_t deadline;  // when the next frame is due
-
 static int64_t now_ns() {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    return monotonic_ns();
 }
 
 // Waits until the terminal has input, a signal arrives or `ns` pass (forever if negative).
@@ -224,8 +212,11 @@ static uint8_t held;    // protocol: buttons whose keys are down
 static uint8_t tapped;  // protocol: buttons pressed since the last frame, so a tap counts
 static int skip_tapped;
 
-static bool paused;
 static bool too_small;
+// Where the keys being read report quit, pause and game keys (the session's), and what else ends
+// the game: a hung-up terminal.
+static Controls *controls;
+static bool hung_up;
 
 constexpr int KEY_ESC = 27;
 enum { PRESS = 1, REPEAT = 2, RELEASE = 3 };
@@ -281,9 +272,10 @@ static void key_event(int key, int mods, int type) {
         case KEY_ESC:
         case 'q':
         case 'Q':
-            leave(0);
+            controls->quit();
+            return;
         case 'p':
-            paused = !paused;
+            controls->toggle_pause();
             return;
         case 'm':
             // Mute: the terminal plays no sound, so there is nothing to silence.
@@ -293,7 +285,7 @@ static void key_event(int key, int mods, int type) {
     }
     if (bit == 0 && key != 'l') return;
     // Any game key goes on from a pause, and counts.
-    paused = false;
+    controls->go_on();
     if (kitty_state == KITTY_ON) {
         held |= bit;
         tapped |= bit;
@@ -387,7 +379,11 @@ static void parse_input() {
             continue;
         }
         // Esc and then another key, not a sequence: the Esc was pressed on its own.
-        if (next != '[') leave(0);
+        if (next != '[') {
+            controls->quit();
+            i++;
+            continue;
+        }
         size_t j = i + 2;
         while (j < input_length && input[j] >= 0x20 && input[j] <= 0x3f) j++;
         if (j == input_length) break;  // not all here yet
@@ -407,11 +403,17 @@ static void parse_input() {
 // What is left in `input` when it has waited long enough: a lone Esc quits, the start of a
 // sequence that never ended is dropped. Returns how long it may still wait (negative: nothing
 // waits).
+static bool lone_esc;  // a lone Esc has waited long enough: a quit for the next read
+
 static int64_t settle_input(int64_t now) {
     if (input_length == 0) return -1;
     int64_t waited = now - input_pending_since;
     if (input_length == 1) {
-        if (waited >= ESC_WAIT_NS) leave(0);
+        if (waited >= ESC_WAIT_NS) {
+            input_length = 0;
+            lone_esc = true;
+            return -1;
+        }
         return ESC_WAIT_NS - waited;
     }
     if (waited >= SEQUENCE_WAIT_NS || input_length == sizeof input) {
@@ -429,7 +431,11 @@ static void read_input() {
         if (input_length == 0) input_pending_since = now_ns();
         ssize_t n = read(STDIN_FILENO, input + input_length, sizeof input - input_length);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) leave(1);
+        if (n <= 0) {
+            hung_up = true;
+            controls->quit();
+            return;
+        }
         input_length += size_t(n);
         parse_input();
         if (input_length == sizeof input) {
@@ -438,6 +444,10 @@ static void read_input() {
         }
     }
     settle_input(now_ns());
+    if (lone_esc) {
+        lone_esc = false;
+        controls->quit();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -483,6 +493,7 @@ static void draw_size_message() {
 
 static const char pause_banner[] = " Paused: p or a game key goes on ";
 
+// The held game: the size message, or the picture under the pause banner.
 static void draw_held() {
     if (too_small) {
         draw_size_message();
@@ -500,28 +511,58 @@ static void after_stop() {
     clearok(curscr, TRUE);
 }
 
-// No frame runs while the game is held, so a paused game is exactly the game without the pause.
-static void hold() {
-    bool dirty = true;
-    while (paused || too_small) {
-        after_stop();
-        if (resized) {
-            resized = 0;
-            read_size();
-            dirty = true;
-        }
-        bool was_paused = paused;
-        if (dirty) draw_held();
-        dirty = false;
-        int64_t esc = settle_input(now_ns());
-        // A short wait at most, so a resize is never missed between the check and the wait.
-        wait_input(esc >= 0 && esc < 250'000'000 ? esc : 250'000'000);
-        read_input();
-        if (paused != was_paused) dirty = true;
+// The session's host in a terminal: keys straight from the terminal, waits that end when a key
+// comes, and the held screens (a pause, or a terminal too small to show the game, which holds the
+// game like a pause).
+namespace {
+
+class TerminalHost : public SessionHost {
+public:
+    void read_input(Controls &c) override {
+        attend(screen_);
+        controls = &c;
+        ::read_input();
+        controls = nullptr;
     }
-    RenderFrame();
-    deadline = now_ns();
-}
+
+    void wait(int64_t deadline) override {
+        int64_t now = now_ns();
+        // A short wait at most, so a resize is never missed between the check and the wait.
+        int64_t wait = deadline == NO_DEADLINE ? 250'000'000 : deadline - now;
+        if (wait > 250'000'000) wait = 250'000'000;
+        if (wait <= 0) return;
+        int64_t esc = settle_input(now);
+        wait_input(esc >= 0 && esc < wait ? esc : wait);
+    }
+
+    void show(Screen screen) override {
+        screen_ = screen;
+        if (screen == Screen::PLAYING) {
+            if (!too_small) RenderFrame();
+        } else {
+            draw_held();
+        }
+    }
+
+    void attend(Screen screen) override {
+        after_stop();
+        if (!resized) return;
+        resized = 0;
+        read_size();
+        if (screen != Screen::PLAYING || too_small) {
+            draw_held();
+        } else {
+            RenderFrame();
+        }
+    }
+
+    bool must_hold() const override { return too_small; }
+
+private:
+    Screen screen_ = Screen::PLAYING;
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
@@ -530,7 +571,8 @@ static void hold() {
     std::exit(1);
 }
 
-static void parse_options(int argc, char **argv) {
+// The exit status when the program is to end at once (its help, a bad option); -1 to play.
+static int parse_options(int argc, char **argv) {
     for (int i = 1; i < argc; i++) {
         int used = replay_option(argc, argv, i, false, "coopwell-curses");
         if (used) {
@@ -541,18 +583,19 @@ static void parse_options(int argc, char **argv) {
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(usage_text, stdout);
             std::fputs(REPLAY_USAGE, stdout);
-            std::exit(0);
+            return 0;
         }
         std::fprintf(stderr, "coopwell-curses: unknown option '%s'\n%s%s", arg, usage_text,
                      REPLAY_USAGE);
-        std::exit(1);
+        return 1;
     }
+    return -1;
 }
 
 int main(int argc, char **argv) {
     // Before the recording opens anything.
     files::keep_standard_descriptors_open();
-    parse_options(argc, argv);
+    if (int status = parse_options(argc, argv); status >= 0) return status;
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("coopwell-curses must run in a terminal\n", stderr);
         return 1;
@@ -592,41 +635,23 @@ int main(int argc, char **argv) {
     write_all(kitty_query, sizeof kitty_query - 1);
 
     too_small = LINES < NEED_LINES || COLS < NEED_COLUMNS;
-    deadline = now_ns();
-    replay_run_game(leave);
+    TerminalHost host;
+    Session(host).run();
+    put_terminal_back();
+    // A playback's verdict goes to the shell's screen, after the game's is gone.
+    const int status = replay_finish();
+    return hung_up ? 1 : status;
 }
 
-// The frame's keys, then the recording's turn: it keeps them or puts the recorded ones instead.
-static void collect_keys();
+// The frame's keys (the session has read the terminal while it waited for the frame), then the
+// recording's turn: it keeps them or puts the recorded ones instead.
+static void take_keys();
 void PollKeys() {
-    collect_keys();
+    take_keys();
     replay_input();
 }
 
-static void collect_keys() {
-    // Wait for the frame's time, taking the keys as they come so that quitting is immediate.
-    for (;;) {
-        after_stop();
-        if (resized) {
-            resized = 0;
-            read_size();
-            if (!too_small) RenderFrame();
-        }
-        read_input();
-        if (paused || too_small) {
-            hold();
-            continue;
-        }
-        int64_t now = now_ns();
-        int64_t wait = deadline - now;
-        if (wait <= 0) break;
-        int64_t esc = settle_input(now);
-        wait_input(esc >= 0 && esc < wait ? esc : wait);
-    }
-    int64_t now = now_ns();
-    if (now - deadline > STALL_NS) deadline = now;
-    deadline += FRAME_NS;
-
+static void take_keys() {
     static int last_mode = 0;
     if (kitty_state == KITTY_ON) {
         // Keys are down or up, as in the window programs; nothing latches.

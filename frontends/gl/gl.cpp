@@ -135,9 +135,10 @@ void RepaintWindow(int paused_picture) {
 
 // ---- program entry ----------------------------------------------------------------------------
 
-static void parse_args(int argc, char **argv) {
+// False when the program is only to show its help.
+static bool parse_args(int argc, char **argv) {
     int no_extra = 0;  // coopwell-gl has no option of its own
-    parse_common_args(argc, argv, &scale, &fullscreen, 0, &no_extra,
+    return parse_common_args(argc, argv, &scale, &fullscreen, 0, &no_extra,
                       "Usage: coopwell -123456789f\n"
                       "Options: 1 to 9 window scale (320x240 times it, 2 by default), f full "
                       "screen, h this help");
@@ -160,7 +161,7 @@ static void InitGL() {
 }
 
 int SDL_main(int argc, char **argv) {
-    parse_args(argc, argv);
+    if (!parse_args(argc, argv)) return 0;
     // The picture is drawn at the window's size already: sdl12-compat's OpenGL scaling would
     // only add a clear and a copy of the whole window to every frame.
     prefer_env("SDL12COMPAT_OPENGL_SCALING", "0");
@@ -176,5 +177,5 @@ int SDL_main(int argc, char **argv) {
     init_input();
     InitGL();
 
-    replay_run_game(leave_sdl);
+    return run_sdl_session();
 }

@@ -28,8 +28,9 @@ void RepaintWindow(int paused_picture) {
     if (paused_picture) RenderFrame();
 }
 
-static void parse_args(int argc, char **argv) {
-    parse_common_args(
+// False when the program is only to show its help.
+static bool parse_args(int argc, char **argv) {
+    return parse_common_args(
         argc, argv, &scale, &fullscreen, 's', &shaders,
         "Usage: coopwell -123456789fs\n"
         "Options: 1 to 9 window scale (320x240 times it, 2 by default), f full screen,\n"
@@ -38,7 +39,7 @@ static void parse_args(int argc, char **argv) {
 }
 
 int SDL_main(int argc, char **argv) {
-    parse_args(argc, argv);
+    if (!parse_args(argc, argv)) return 0;
     // The scene is drawn at the window's size already: sdl12-compat's OpenGL scaling would
     // only add a clear and a copy of the whole window to every frame.
     prefer_env("SDL12COMPAT_OPENGL_SCALING", "0");
@@ -56,5 +57,5 @@ int SDL_main(int argc, char **argv) {
     InitGL();
     // In full screen the window is larger than the scene's viewport.
     fit_viewport(scale * 320, scale * 240);
-    replay_run_game(leave_sdl);
+    return run_sdl_session();
 }

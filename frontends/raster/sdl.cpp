@@ -28,7 +28,8 @@ static int present_way = PRESENT_AUTO;
 
 // Takes --present WAY (or --present=WAY) out of the arguments, so that the one-letter options
 // never see its value.
-static void take_present_option(int &argc, char **argv) {
+// False after a bad value, which is said on stderr.
+static bool take_present_option(int &argc, char **argv) {
     int kept = 1;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i], *value = nullptr;
@@ -44,21 +45,24 @@ static void take_present_option(int &argc, char **argv) {
         if (present_way < 0) {
             std::fprintf(stderr, "coopwell-sdl: --present takes auto, software or gl, not \"%s\"\n",
                          value);
-            std::exit(2);
+            return false;
         }
     }
     argc = kept;
+    return true;
 }
 
-static void parse_args(int argc, char **argv) {
-    take_present_option(argc, argv);
-    parse_common_args(
+// The exit status when the program is to end at once (its help, a bad option); -1 to play.
+static int parse_args(int argc, char **argv) {
+    if (!take_present_option(argc, argv)) return 2;
+    const bool play = parse_common_args(
         argc, argv, &scale, &fullscreen, 'a', &aspect_hack,
         "Usage: coopwell -123456789fa\n"
         "Options: 1 to 9 window scale (320x240 times it, 2 by default), f full screen,\n"
         "         a all 256 rows of the picture, h this help,\n"
         "         --present software: SDL's software renderer, gl: its OpenGL renderer,\n"
         "         auto (the default): software where OpenGL would run in software");
+    return play ? -1 : 0;
 }
 
 void RenderBackground() {
@@ -98,7 +102,7 @@ void RenderFrame() {
     SDL_Rect update[MAX_CHANGED_RECTS];
     int n = take_changed_rects(changed), shown = 0;
     if (n == 0) return;
-    if (SDL_LockSurface(sdlscreen) < 0) die("SDL_LockScreen: %s\n", SDL_GetError());
+    if (SDL_LockSurface(sdlscreen) < 0) die("SDL_LockSurface: %s\n", SDL_GetError());
     for (int i = 0; i < n; i++) {
         const PictureRect &r = changed[i];
         int top = window_row(r.y0, aspect_hack), bottom = window_row(r.y1, aspect_hack);
@@ -124,7 +128,7 @@ static void report_skipped() {
 
 // The whole picture to the window: after a pause, or when the window lost it.
 static void show_picture() {
-    if (SDL_LockSurface(sdlscreen) < 0) die("SDL_LockScreen: %s\n", SDL_GetError());
+    if (SDL_LockSurface(sdlscreen) < 0) die("SDL_LockSurface: %s\n", SDL_GetError());
     copy_picture(static_cast<uint8_t *>(sdlscreen->pixels), sdlscreen->pitch, surface_scale,
                  aspect_hack);
     SDL_UnlockSurface(sdlscreen);
@@ -191,7 +195,7 @@ static void choose_surface_scale() {
 
 // Entered from the SDL layer's entry shim (main), with the program's arguments.
 int SDL_main(int argc, char **argv) {
-    parse_args(argc, argv);
+    if (int status = parse_args(argc, argv); status >= 0) return status;
     // SDL takes its scaling method and renderer when it starts, and the enlargement when the
     // window opens.
     choose_surface_scale();
@@ -211,5 +215,5 @@ int SDL_main(int argc, char **argv) {
 
     init_sound();
     init_input();
-    replay_run_game(leave_sdl);
+    return run_sdl_session();
 }

@@ -123,10 +123,26 @@ TEST_F(LoopTest, CheatSetInAFatalFrameStaysAndEndsTheReplay) {
     EXPECT_EQ(all_player_data[0].lives, 4);
     EXPECT_EQ(current_level, 0);
     EXPECT_EQ(cheat, 1);
+    // The next life: cheat still set ends level 1 after its first frame.
     testfront::on_frame = nullptr;
-    testfront::run_frames(1);  // a new game: cheat still set ends level 1 after its first frame
+    EXPECT_EQ(testfront::step(0), FRAME_LEVEL_DONE);
     EXPECT_EQ(current_level, 1);
     EXPECT_EQ(cheat, 0);
+}
+
+TEST_F(LoopTest, ANewGameForgetsASkipLeftFromTheGameBefore) {
+    // The last life lost in a frame that also asked for the next level: the request does not
+    // skip the first level of the next game.
+    testfront::on_frame = [](long frame) {
+        all_player_data[0].lives = 1;
+        if (frame == 0) {
+            cheat = 1;
+            is_dead = 1;
+        }
+    };
+    testfront::run_frames(2);
+    EXPECT_EQ(current_level, 0);
+    EXPECT_EQ(all_player_data[0].lives, 1);
 }
 
 TEST_F(LoopTest, ExtraLifeInTheFatalFrameIsGrantedFirst) {
@@ -168,18 +184,26 @@ TEST_F(LoopTest, FiveLostLivesStartANewGame) {
         }
     };
     int lives_seen[6] = {};
+    int level = -1, bonus_then = -1, timer_then = -1;
+    long score = -1;
     testfront::on_poll = [&](long frame) {
         if (frame >= 1 && frame <= 6) lives_seen[frame - 1] = all_player_data[0].lives;
+        if (frame == 6) {
+            level = current_level;
+            score = ScoreValue();
+            bonus_then = Three(bonus);
+            timer_then = Three(timer_ticks);
+        }
     };
-    testfront::run_frames(6);
+    testfront::run_frames(7);
     EXPECT_EQ(lives_seen[0], 5);
     EXPECT_EQ(lives_seen[4], 1);
     // The sixth frame is the first of a new game: level 1, score 0, five lives, fresh bonus.
     EXPECT_EQ(lives_seen[5], 5);
-    EXPECT_EQ(current_level, 0);
-    EXPECT_EQ(ScoreValue(), 0);
-    EXPECT_EQ(Three(bonus), 100);
-    EXPECT_EQ(Three(timer_ticks), 900);
+    EXPECT_EQ(level, 0);
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(bonus_then, 100);
+    EXPECT_EQ(timer_then, 900);
 }
 
 TEST_F(LoopTest, LevelDonePaysTheBonusIntoTheScore) {

@@ -472,10 +472,10 @@ TEST_F(ReplayTest, GoldenReplays) {
     const Golden golden[] = {
         {"all eggs", 859, 0xf94c6aed8e339e33ull},
         {"egg then duck", 87, 0x1da74c3f8df0530aull},
-        {"five lives", 3730, 0x92de3a907b4374full},
+        {"five lives", 3730, 0x1c4c5ee246b2ab41ull},
         {"big duck", 272, 0xc2e8fa2dbbb0c084ull},
         {"out of time", 7196, 0xe71c136b686ef685ull},
-        {"random play", 200000, 0x6627b03148801b20ull},
+        {"random play", 200000, 0x5282c44ab3ca2c33ull},
         {"random play, no skips", 50000, 0x87ec39a58e744f18ull},
     };
     for (const Golden &g : golden) {

@@ -22,12 +22,14 @@ protected:
 };
 
 // Plays a script from the current state with GameFrame, one frame per byte (SKIP_LEVEL as the
-// input layer's level skip), and returns the digest after each frame.
+// input layer's level skip), a new game after a game over as a session starts it, and returns the
+// digest after each frame.
 std::vector<uint64_t> Play(const std::vector<uint8_t> &script) {
     std::vector<uint64_t> digests;
     for (uint8_t b : script) {
         cheat = (b & testfront::SKIP_LEVEL) ? 1 : cheat;
-        testfront::step(static_cast<uint8_t>(b & ~testfront::SKIP_LEVEL));
+        if (testfront::step(static_cast<uint8_t>(b & ~testfront::SKIP_LEVEL)) == FRAME_GAME_OVER)
+            NewGame();
         digests.push_back(StateDigest());
     }
     return digests;

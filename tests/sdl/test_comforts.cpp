@@ -147,8 +147,10 @@ TEST(SdlComforts, EventsPauseMuteAndAskForTheWindow) {
         reset_comforts();
         rotate_x = rotate_y = 0;
         projection_mode = 0;
-        for (const SDL_Event &e : c.events) handle_event(&e);
-        EXPECT_EQ(paused, c.paused);
+        Controls controls;
+        for (const SDL_Event &e : c.events) handle_event(&e, controls);
+        EXPECT_EQ(controls.paused(), c.paused != 0);
+        EXPECT_FALSE(controls.quit_requested());
         EXPECT_EQ(muted, c.muted);
         EXPECT_EQ(fullscreen_requested, c.fullscreen);
         EXPECT_EQ(repaint_requested, c.repaint);
@@ -163,12 +165,12 @@ TEST(SdlComforts, EventsPauseMuteAndAskForTheWindow) {
 TEST(SdlComforts, QuitKeysQuitWhilePaused) {
     for (int sym : {int(SDLK_ESCAPE), int('q')}) {
         SCOPED_TRACE(sym);
-        auto child = [sym] {
-            paused = 1;
-            SDL_Event e = down(sym);
-            handle_event(&e);
-        };
-        EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "^$");
+        Controls controls;
+        controls.pause();
+        SDL_Event e = down(sym);
+        handle_event(&e, controls);
+        EXPECT_TRUE(controls.quit_requested());
+        EXPECT_EQ(controls.quit_signal(), 0);
     }
 }
 

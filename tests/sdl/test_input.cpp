@@ -21,13 +21,15 @@ protected:
     void SetUp() override {
         testfront::reset_core();
         skip_frame = 0;
-        next_time = 0;
         rotate_x = rotate_y = 0;
         projection_mode = 0;
         paused = 0;
         muted = 0;
     }
-    static void send(SDL_Event e) { handle_event(&e); }
+    static void send(SDL_Event e) {
+        Controls controls;
+        handle_event(&e, controls);
+    }
     static void press(int sym) { send(key_event(sym, true)); }
     static void release(int sym) { send(key_event(sym, false)); }
 };
@@ -161,7 +163,7 @@ TEST_F(SdlInput, RotationKeysAddUpOverManyKeystrokes) {
     EXPECT_NEAR(rotate_y, -2.0f, 1e-5);
 }
 
-TEST_F(SdlInput, QuitKeysAndWindowCloseExitWithStatusZero) {
+TEST_F(SdlInput, QuitKeysAndWindowCloseAskToQuit) {
     const struct {
         const char *name;
         SDL_Event event;
@@ -174,7 +176,10 @@ TEST_F(SdlInput, QuitKeysAndWindowCloseExitWithStatusZero) {
     };
     for (const auto &q : quits) {
         SCOPED_TRACE(q.name);
-        EXPECT_EXIT(handle_event(&q.event), ::testing::ExitedWithCode(0), "^$");
+        Controls controls;
+        handle_event(&q.event, controls);
+        EXPECT_TRUE(controls.quit_requested());
+        EXPECT_EQ(buttons, 0) << "a quit key is no game key";
     }
 }
 
@@ -283,7 +288,9 @@ TEST_F(SdlInput, OtherEventsAreIgnored) {
         rotate_x = 1.0f;
         rotate_y = -1.0f;
         projection_mode = 2;
-        handle_event(&e);
+        Controls controls;
+        handle_event(&e, controls);
+        EXPECT_FALSE(controls.quit_requested());
         EXPECT_EQ(buttons, 0x15);
         EXPECT_EQ(cheat, 0);
         EXPECT_EQ(rotate_x, 1.0f);

@@ -54,6 +54,13 @@ Settings parse(const Program &p, CommandLine args) {
     return s;
 }
 
+// True when the options asked for the help: it is printed and the program is to end.
+bool parse_help(const Program &p, CommandLine args) {
+    Settings s;
+    return !parse_common_args(args.argc(), args.argv(), &s.scale, &s.fullscreen, p.extra,
+                              &s.extra_flag, p.usage);
+}
+
 struct OptionCase {
     std::initializer_list<const char *> args;
     int scale, fullscreen;
@@ -105,7 +112,7 @@ TEST(SdlShell, CommonOptions) {
     }
 }
 
-TEST(SdlShell, HelpPrintsTheUsageLineAndTheKeysAndExits) {
+TEST(SdlShell, HelpPrintsTheUsageLineAndTheKeysAndEndsTheProgram) {
     const std::initializer_list<const char *> help_lines[] = {
         {"-h"}, {"h"}, {"-9", "-h"}, {"-h", "-3"}, {"-help"}, {"-3", "f", "-a", "-s", "-h"},
     };
@@ -115,8 +122,9 @@ TEST(SdlShell, HelpPrintsTheUsageLineAndTheKeysAndExits) {
             // The usage line goes to standard output; send it where EXPECT_EXIT can see it.
             auto child = [&] {
                 dup2(STDERR_FILENO, STDOUT_FILENO);
-                parse(p, CommandLine(args));
-                report("returned");
+                if (!parse_help(p, CommandLine(args))) report("the program would play on");
+                std::fflush(stdout);
+                std::_Exit(0);
             };
             // The usage line, the replay options, then the keys: pause, mute and full screen
             // among them.
@@ -152,8 +160,9 @@ TEST(SdlShell, ReplayOptionsTakeTheirFile) {
 TEST(SdlShell, HelpWritesNothingToStandardError) {
     auto child = [&] {
         if (!std::freopen("/dev/null", "w", stdout)) report("no /dev/null");
-        parse(programs[2], CommandLine({"-h"}));
-        report("returned");
+        parse_help(programs[2], CommandLine({"-h"}));
+        std::fflush(stdout);
+        std::_Exit(0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "^$");
 }

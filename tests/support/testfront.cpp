@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "session.h"
+
 const RasterOps *raster = nullptr;
 
 namespace testfront {
@@ -10,6 +12,8 @@ namespace testfront {
 std::function<void(long)> on_poll;
 std::function<void(long)> on_frame;
 std::function<void()> on_background;
+std::function<void(long, Controls &)> on_read;
+std::vector<Screen> screens;
 std::vector<std::string> calls;
 long frames_run = 0;
 bool stop_requested = false;
@@ -53,21 +57,29 @@ const RasterOps recording_ops = {
     [] { record("ClearScreen()"); },
 };
 
-void run_frames(long frames, const std::vector<uint8_t> &script, uint8_t fill,
+SessionEnd run_frames(long frames, const std::vector<uint8_t> &script, uint8_t fill,
                 const RasterOps *ops) {
     frame_limit = frames;
     frame_no = 0;
     frames_run = 0;
     stop_requested = false;
+    screens.clear();
     script_bytes = script;
     script_fill = fill;
     raster = ops;
-    try {
-        NewGame();
-        for (;;) GameFrame();
-    } catch (const Stop &) {
-    }
+    // The programs' own session, unpaced, ended by the frame budget as a player quits.
+    struct ScriptHost : SessionHost {
+        void read_input(Controls &controls) override {
+            if (on_read) on_read(frame_no, controls);
+            if (frame_no >= frame_limit || stop_requested) controls.quit();
+        }
+        void wait(int64_t) override {}
+        void show(Screen screen) override { screens.push_back(screen); }
+        bool paced() const override { return false; }
+    } host;
+    const SessionEnd end = Session(host).run();
     raster = nullptr;
+    return end;
 }
 
 static bool stepping = false;
@@ -85,6 +97,7 @@ void clear_hooks() {
     on_poll = nullptr;
     on_frame = nullptr;
     on_background = nullptr;
+    on_read = nullptr;
 }
 
 void reset_core() {
@@ -281,7 +294,6 @@ void PollKeys() {
         return;
     }
     if (on_poll) on_poll(frame_no);
-    if (frame_no >= frame_limit || stop_requested) throw Stop{};
     buttons = frame_no < (long)script_bytes.size() ? script_bytes[frame_no] : script_fill;
     frames_run = ++frame_no;
 }

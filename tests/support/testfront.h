@@ -1,7 +1,7 @@
-// A front-end for tests: it runs the real game loop (NewGame, then GameFrame) without pacing, feeds
-// `buttons` from a script (one byte per frame), records the drawing callbacks when asked, and
-// leaves run_game by throwing testfront::Stop from PollKeys once the script's frame budget is
-// spent.
+// A front-end for tests: it runs the real game loop (the programs' Session: NewGame, then
+// GameFrame, a new game after a game over) without pacing, feeds `buttons` from a script (one
+// byte per frame), records the drawing callbacks when asked, and ends the session as a player
+// quits once the script's frame budget is spent.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "coopwell.h"
+#include "session.h"
 
 namespace testfront {
-
-struct Stop {};
 
 // Called at the start of every PollKeys, before buttons are set; frame counts from 0.
 extern std::function<void(long frame)> on_poll;
@@ -22,14 +21,19 @@ extern std::function<void(long frame)> on_poll;
 extern std::function<void(long frame)> on_frame;
 // Called by RenderBackground.
 extern std::function<void()> on_background;
+// Called whenever the session reads the input: before every frame (with the number of the frame
+// about to run), and again and again while a screen is held. It may give commands.
+extern std::function<void(long frame, Controls &controls)> on_read;
+// The screens the session showed during the last run_frames, in order.
+extern std::vector<Screen> screens;
 
 // Every callback, as text ("DrawTile(7,6,1)", "RenderBackground()"), while recording is on.
 extern std::vector<std::string> calls;
 extern const RasterOps recording_ops;
 
-// Runs run_game for `frames` frames (PollKeys is called frames + 1 times; the last one stops).
+// Runs the session for `frames` frames; says why it ended (QUIT once the frames are run).
 // buttons comes from script[frame], or `fill` past its end. raster is `ops` (may be null).
-void run_frames(long frames, const std::vector<uint8_t> &script = {}, uint8_t fill = 0,
+SessionEnd run_frames(long frames, const std::vector<uint8_t> &script = {}, uint8_t fill = 0,
                 const RasterOps *ops = nullptr);
 
 // One frame with `pressed` as the buttons, outside run_frames (no hooks, no frame count): the
@@ -43,7 +47,7 @@ extern long frames_run;
 // the end of the current frame (a lost life, a finished level, a new game). run_frames clears it.
 extern bool stop_requested;
 
-// Drops the on_poll, on_frame and on_background hooks.
+// Drops the on_poll, on_frame, on_background and on_read hooks.
 void clear_hooks();
 
 // Sets every core global back to zero, as at program start.
@@ -53,7 +57,7 @@ void reset_core();
 std::vector<std::string> map_picture();
 
 // ---------------------------------------------------------------------------------------------
-// Replays: a script of button bytes, one per frame, run through the real run_game from the state
+// Replays: a script of button bytes, one per frame, run through the real session from the state
 // of program start. The same script always gives the same game, bit for bit.
 
 // One button byte held for a number of frames; scripts are written as runs of these.

@@ -21,21 +21,13 @@
 #include "render.h"
 #include "replay.h"
 #include "replay_format.h"
+#include "session.h"
 
 const RasterOps *raster = nullptr;
 
-// While `make` plays its own runs; otherwise the playback session feeds the input.
-static replay::Decoder *make_input;
-
+// The playback feeds the input.
 void PollKeys() {
     if (render_poll()) return;
-    if (make_input) {
-        replay::Input in = make_input->next();
-        buttons = in.buttons;
-        cheat = in.skip;
-        button_ack = 0;  // as replay_input does
-        return;
-    }
     replay_input();
 }
 void RenderFrame() {
@@ -68,10 +60,6 @@ static replay::Recording load(const char *path) {
     std::string error;
     if (!replay::load(path, &r, &error)) fail(error);
     return r;
-}
-
-[[noreturn]] static void leave(int status) {
-    std::exit(status);
 }
 
 static int runs_in(const replay::Recording &r) {
@@ -192,12 +180,8 @@ static int make(const char *path) {
         replay::Recording r;
         std::string error;
         if (!replay::parse(bytes.data(), bytes.size(), &r, &error)) fail(error);
-        replay::Decoder d(r.inputs);
-        make_input = &d;
-        NewGame();
-        for (uint32_t i = 0; i < encoder.frames(); i++) GameFrame();
+        play_headless(std::move(r));
         digest = StateDigest();
-        make_input = nullptr;
     }
     std::vector<uint8_t> bytes = encoder.file(fingerprint, digest);
     std::string error;
@@ -208,7 +192,7 @@ static int make(const char *path) {
 
 // verify [--max-frames N] FILE: the recording, refused before it is played when it holds more
 // frames than a caller serving other people's recordings wants to spend time on.
-[[noreturn]] static void verify(int argc, char **argv) {
+static int verify(int argc, char **argv) {
     const char *path = nullptr;
     uint32_t max_frames = replay::MAX_FRAMES;
     for (int i = 2; i < argc; i++) {
@@ -237,23 +221,20 @@ static int make(const char *path) {
         std::fputs(usage, stderr);
         std::exit(REPLAY_UNUSABLE);
     }
-    if (max_frames < replay::MAX_FRAMES) {
-        replay::Recording r = load(path);
-        if (r.header.frames > max_frames)
-            fail(std::string(path) + ": " + std::to_string(r.header.frames) +
-                 " frames, more than the " + std::to_string(max_frames) +
-                 " allowed (--max-frames)");
-    }
-    char option[] = "--replay";
-    char *args[] = {option, const_cast<char *>(path)};
-    replay_option(2, args, 0, false, "coopwell-replay");
-    replay_run_game(leave);
+    replay::Recording r = load(path);
+    if (r.header.frames > max_frames)
+        fail(std::string(path) + ": " + std::to_string(r.header.frames) +
+             " frames, more than the " + std::to_string(max_frames) + " allowed (--max-frames)");
+    std::string error = replay_check_rules(r);
+    if (!error.empty()) fail(std::string(path) + ": " + error);
+    play_headless(std::move(r));
+    return replay_finish();
 }
 
 int main(int argc, char **argv) {
     // Before anything is opened: a recording must never become standard output.
     files::keep_standard_descriptors_open();
-    if (argc >= 3 && std::strcmp(argv[1], "verify") == 0) verify(argc, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "verify") == 0) return verify(argc, argv);
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         print_usage(stdout);
         return 0;

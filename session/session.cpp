@@ -1,0 +1,121 @@
+// The session: the one loop that runs a program's games.
+#include "session.h"
+
+#include <ctime>
+
+#include "replay.h"
+
+int64_t monotonic_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pacing.
+
+Pacer::Slot Pacer::schedule(int64_t now) {
+    // The first frame starts the schedule; a stall of more than a few frames (the process
+    // stopped, the machine suspended) restarts it, rather than replaying every missed frame
+    // with the player unable to act.
+    if (next_ == NOT_STARTED || now - next_ > STALL_FRAMES * FRAME_NS) next_ = now;
+    const int64_t due = next_;
+    next_ = due + FRAME_NS;
+    // Waking a little after the due time is not late; a whole frame behind, the next frame is
+    // due already, so this one may save its drawing.
+    return Slot{due, now - due >= FRAME_NS};
+}
+
+int Pacer::due_frames(int64_t now) {
+    if (next_ != NOT_STARTED && now < next_) return 0;
+    int frames = 0;
+    do {
+        schedule(now);
+        frames++;
+    } while (now >= next_);
+    return frames;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loop.
+
+void Session::show(Screen screen) {
+    screen_ = screen;
+    host_.show(screen);
+}
+
+// Reads the input; false when the player asked to quit.
+bool Session::read() {
+    host_.read_input(controls_);
+    return !controls_.quit_;
+}
+
+// No frame runs while the game is held, so a paused game is, frame for frame, the same game; only
+// the input and the program's chores are attended to. False when the player quit meanwhile.
+bool Session::hold(Screen screen) {
+    controls_.go_on_ = false;
+    show(screen);
+    for (;;) {
+        host_.attend(screen_);
+        if (!read()) return false;
+        const bool over = (screen == Screen::GAME_OVER ? controls_.go_on_ : !controls_.paused_) &&
+                          !host_.must_hold();
+        if (over) break;
+        host_.wait(NO_DEADLINE);
+    }
+    controls_.paused_ = false;
+    show(Screen::PLAYING);
+    // The time spent held is not owed to the game.
+    pacer_.restart();
+    return true;
+}
+
+// Waits for the next frame's time, taking the input as it comes so that a quit or a pause acts at
+// once. False when the player quit.
+bool Session::wait_for_frame(bool unpaced) {
+    Pacer::Slot slot{0, false};
+    if (!unpaced) slot = pacer_.schedule(monotonic_ns());
+    for (;;) {
+        host_.attend(screen_);
+        if (!read()) return false;
+        if (controls_.paused_ || host_.must_hold()) {
+            if (!hold(Screen::PAUSED)) return false;
+            if (!unpaced) slot = pacer_.schedule(monotonic_ns());
+            continue;
+        }
+        if (unpaced || monotonic_ns() >= slot.due) break;
+        host_.wait(slot.due);
+    }
+    host_.frame_late(slot.late);
+    return true;
+}
+
+SessionEnd Session::run() {
+    NewGame();
+    if (replay_begin()) return SessionEnd::PLAYBACK_DONE;
+    for (;;) {
+        if (!wait_for_frame(replay_unpaced() || !host_.paced())) return SessionEnd::QUIT;
+        const FrameEnd end = GameFrame();
+        if (replay_frame_done(end)) return SessionEnd::PLAYBACK_DONE;
+        if (end == FRAME_GAME_OVER) NewGame();
+    }
+}
+
+namespace {
+
+// Nothing to read, nothing to wait for, nothing to show.
+class HeadlessHost : public SessionHost {
+public:
+    void read_input(Controls &) override {}
+    void wait(int64_t) override {}
+    void show(Screen) override {}
+    bool paced() const override { return false; }
+};
+
+}  // namespace
+
+void play_headless(replay::Recording r) {
+    replay_play(std::move(r), REPLAY_HEADLESS);
+    HeadlessHost host;
+    Session(host).run();
+}

@@ -1,0 +1,137 @@
+// What runs a program's games: the frame pacing, the held screens (a pause, the end of a game)
+// and the recording's hooks around the core's GameFrame. It knows nothing of windows, terminals
+// or files: a program hands it a SessionHost that reads its input, waits and shows pictures, and
+// the same session runs the SDL programs, the terminal program, the browser page and the
+// headless tools.
+#pragma once
+
+#include <cstdint>
+
+#include "coopwell.h"
+#include "replay_format.h"
+
+// The monotonic clock the frames are paced on, in nanoseconds.
+int64_t monotonic_ns();
+
+// One frame every 30 ms.
+constexpr int64_t FRAME_NS = 30'000'000;
+// Behind by more than this many frames (a stopped process, a suspended machine, a hidden browser
+// tab), the game does not replay what it missed but goes on from now.
+constexpr int64_t STALL_FRAMES = 6;
+// No deadline, for SessionHost::wait.
+constexpr int64_t NO_DEADLINE = INT64_MAX;
+
+// The schedule of frames against absolute deadlines: waking late once does not push the later
+// frames back; a game behind by up to STALL_FRAMES catches up with frames back to back; further
+// behind it goes on from now. A pure function of the clock readings it is given.
+class Pacer {
+public:
+    struct Slot {
+        int64_t due;  // when the frame is due (in the past when the game is behind)
+        bool late;    // a whole frame or more behind: the next frame is due already
+    };
+    // The frame about to run at clock reading `now`. The first frame, and the first after a
+    // stall or a restart, is due now.
+    Slot schedule(int64_t now);
+    // For a host woken by a timer (the browser): how many frames are due by `now`, each of them
+    // scheduled; 0 when the next one is not due yet.
+    int due_frames(int64_t now);
+    // The next frame is due when it comes, with nothing to catch up: after the game was held.
+    void restart() { next_ = NOT_STARTED; }
+    // When the next frame is due, or NOT_STARTED.
+    int64_t next_due() const { return next_; }
+    static constexpr int64_t NOT_STARTED = INT64_MIN;
+
+private:
+    int64_t next_ = NOT_STARTED;
+};
+
+// What a program shows.
+enum class Screen {
+    PLAYING,    // the game, frame by frame
+    PAUSED,     // held by the player (or a lost focus) until a game key or the pause key
+    GAME_OVER,  // the finished game's last picture, held until a game key
+};
+
+// What the input layer reports besides the game's buttons, in the order the player gave it.
+class Controls {
+public:
+    void quit(int signal = 0) {
+        quit_ = true;
+        if (signal) signal_ = signal;
+    }
+    void toggle_pause() { paused_ = !paused_; }
+    void pause() { paused_ = true; }
+    // A game key: it ends a held screen, and counts as the game's input.
+    void go_on() {
+        paused_ = false;
+        go_on_ = true;
+    }
+    bool quit_requested() const { return quit_; }
+    // The signal that asked the program to end (SIGINT, SIGTERM...), or 0.
+    int quit_signal() const { return signal_; }
+    bool paused() const { return paused_; }
+
+private:
+    friend class Session;
+    bool quit_ = false;
+    int signal_ = 0;
+    bool paused_ = false;
+    bool go_on_ = false;
+};
+
+class SessionHost {
+public:
+    virtual ~SessionHost() = default;
+    // Applies every input that has arrived, without waiting: the input layer sets `buttons` and
+    // `cheat` as it does, and tells `controls` of quit, pause and game keys.
+    virtual void read_input(Controls &controls) = 0;
+    // Waits until the clock reaches `deadline` (NO_DEADLINE: until input comes), or less: input
+    // or a signal may end the wait early; the session looks again.
+    virtual void wait(int64_t deadline) = 0;
+    // What the program is to show from now on: the game again, or a held screen over the last
+    // picture. Called at every change, and again when the held screen must be drawn anew.
+    virtual void show(Screen screen) = 0;
+    // Between frames, and while held: the program's own chores (a switch to full screen, a
+    // picture the window lost). Never runs a frame.
+    virtual void attend(Screen) {}
+    // The frame about to run is a whole frame late: it may save its drawing.
+    virtual void frame_late(bool) {}
+    // True while the program cannot show the game (a terminal too small): the game is held as
+    // in a pause until it can.
+    virtual bool must_hold() const { return false; }
+    // False for a host that wants every frame at once (a test, a headless tool).
+    virtual bool paced() const { return true; }
+};
+
+// Why Session::run returned.
+enum class SessionEnd {
+    QUIT,           // the player quit (a key, a closed window, a lost terminal, a signal)
+    PLAYBACK_DONE,  // a playback played its last frame; replay_finish has the verdict
+};
+
+class Session {
+public:
+    explicit Session(SessionHost &host) : host_(host) {}
+    // Runs games, one after another, until the player quits or a playback ends. Every frame is
+    // the core's GameFrame; nothing else runs the core.
+    SessionEnd run();
+    Screen screen() const { return screen_; }
+    const Controls &controls() const { return controls_; }
+
+private:
+    bool read();
+    bool hold(Screen screen);
+    bool wait_for_frame(bool unpaced);
+    void show(Screen screen);
+
+    SessionHost &host_;
+    Controls controls_;
+    Pacer pacer_;
+    Screen screen_ = Screen::PLAYING;
+};
+
+// Plays `r` from a new game without a screen and as fast as it goes, through the same session
+// loop as the programs: the headless tools' playback. Afterwards the game state is that of the
+// recording's last frame, and replay_finish has the verdict.
+void play_headless(replay::Recording r);

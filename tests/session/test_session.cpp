@@ -1,0 +1,201 @@
+// The session: the frame schedule on a fake clock, the held screens, the way out, and the games
+// it starts one after another.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "coopwell.h"
+#include "session.h"
+#include "testfront.h"
+
+namespace {
+
+constexpr int64_t MS = 1000000;
+
+// ---- The schedule -----------------------------------------------------------------------------
+
+struct Frame {
+    int64_t now;       // clock when the frame asks to run
+    int64_t due;       // when it may run
+    bool late;         // a whole frame behind
+    int64_t next_due;  // when the next one is due
+};
+struct PacingCase {
+    const char *name;
+    std::vector<Frame> frames;
+};
+
+const PacingCase pacing_cases[] = {
+    {"first frame starts the schedule now", {{5000 * MS, 5000 * MS, false, 5030 * MS}}},
+    {"punctual frames wait for their due time",
+     {{1000 * MS, 1000 * MS, false, 1030 * MS},
+      {1012 * MS, 1030 * MS, false, 1060 * MS},
+      {1041 * MS, 1060 * MS, false, 1090 * MS}}},
+    {"a frame exactly on time is not late",
+     {{1000 * MS, 1000 * MS, false, 1030 * MS}, {1030 * MS, 1030 * MS, false, 1060 * MS}}},
+    // The schedule is absolute: a frame that wakes late does not move the ones after it.
+    {"a frame woken a little late keeps the schedule",
+     {{1000 * MS, 1000 * MS, false, 1030 * MS},
+      {1030 * MS + 400000, 1030 * MS, false, 1060 * MS},
+      {1031 * MS, 1060 * MS, false, 1090 * MS}}},
+    // A 100 ms frame: the game catches up with frames back to back, then waits again.
+    {"catching up after a long frame",
+     {{1000 * MS, 1000 * MS, false, 1030 * MS},
+      {1100 * MS, 1030 * MS, true, 1060 * MS},
+      {1101 * MS, 1060 * MS, true, 1090 * MS},
+      {1102 * MS, 1090 * MS, false, 1120 * MS},
+      {1103 * MS, 1120 * MS, false, 1150 * MS}}},
+    {"late from one whole frame behind",
+     {{1000 * MS, 1000 * MS, false, 1030 * MS},
+      {1060 * MS - 1, 1030 * MS, false, 1060 * MS},
+      {1090 * MS, 1060 * MS, true, 1090 * MS}}},
+    {"six frames behind is still caught up",
+     {{1000 * MS, 1000 * MS, false, 1030 * MS}, {1210 * MS, 1030 * MS, true, 1060 * MS}}},
+    // Stopped for 5 s: the missed frames are not replayed, the game goes on from now.
+    {"a stall drops the backlog",
+     {{1000 * MS, 1000 * MS, false, 1030 * MS},
+      {6000 * MS, 6000 * MS, false, 6030 * MS},
+      {6001 * MS, 6030 * MS, false, 6060 * MS}}},
+    {"just over six frames behind is a stall",
+     {{1000 * MS, 1000 * MS, false, 1030 * MS},
+      {1210 * MS + 1, 1210 * MS + 1, false, 1240 * MS + 1}}},
+};
+
+TEST(Pacer, Schedule) {
+    for (const PacingCase &c : pacing_cases) {
+        SCOPED_TRACE(c.name);
+        Pacer pacer;
+        for (const Frame &f : c.frames) {
+            const Pacer::Slot slot = pacer.schedule(f.now);
+            EXPECT_EQ(slot.due, f.due) << "at " << f.now;
+            EXPECT_EQ(slot.late, f.late) << "at " << f.now;
+            EXPECT_EQ(pacer.next_due(), f.next_due) << "at " << f.now;
+        }
+    }
+}
+
+TEST(Pacer, RestartAfterAHoldHasNothingToCatchUp) {
+    Pacer pacer;
+    pacer.schedule(1000 * MS);
+    pacer.schedule(1030 * MS);
+    pacer.restart();  // held for 2 s, then going on
+    EXPECT_EQ(pacer.schedule(3100 * MS).due, 3100 * MS);
+    const Pacer::Slot next = pacer.schedule(3101 * MS);
+    EXPECT_EQ(next.due, 3130 * MS);
+    EXPECT_FALSE(next.late);
+}
+
+// A host woken by a timer (the browser) runs the frames due at each tick: the same schedule.
+TEST(Pacer, DueFramesAtTimerTicks) {
+    const struct {
+        int64_t now;
+        int frames;
+    } ticks[] = {
+        {1000 * MS, 1},  // the first tick starts the schedule
+        {1016 * MS, 0},  // a 60 Hz tick before the next frame is due
+        {1030 * MS, 1},
+        {1095 * MS, 2},  // 1060 and 1090 due: caught up
+        {1280 * MS, 6},  // 1120 .. 1270 (five frames behind and this one): caught up
+        {1500 * MS, 1},  // 1300 was due: more than six frames behind, a stall: from now
+        {1529 * MS, 0},
+        {1530 * MS, 1},
+    };
+    Pacer pacer;
+    for (const auto &t : ticks) EXPECT_EQ(pacer.due_frames(t.now), t.frames) << "at " << t.now;
+}
+
+// ---- The session ------------------------------------------------------------------------------
+
+class SessionTest : public ::testing::Test {
+protected:
+    void TearDown() override { testfront::clear_hooks(); }
+};
+
+// A pause holds the game: no frame runs, the input is read again and again, the held screen is
+// shown, and the game goes on exactly as it would have without the pause.
+TEST_F(SessionTest, APauseRunsNoFrameAndChangesNothing) {
+    const std::vector<uint8_t> script = testfront::random_script(7, 400, false);
+    const uint64_t straight = testfront::replay(script, 400);
+
+    int reads_while_held = 0;
+    testfront::on_read = [&](long frame, Controls &controls) {
+        if (frame == 150 && reads_while_held == 0 && !controls.paused()) {
+            controls.toggle_pause();
+        } else if (controls.paused()) {
+            EXPECT_EQ(frame, 150) << "a frame ran while paused";
+            if (++reads_while_held == 5) controls.toggle_pause();
+        }
+    };
+    EXPECT_EQ(testfront::replay(script, 400), straight);
+    EXPECT_EQ(reads_while_held, 5);
+    EXPECT_EQ(testfront::screens, (std::vector<Screen>{Screen::PAUSED, Screen::PLAYING}));
+}
+
+TEST_F(SessionTest, AGameKeyEndsAPauseAndAQuitEndsTheHold) {
+    int held_reads = 0;
+    long paused_at = -1;
+    testfront::on_read = [&](long frame, Controls &controls) {
+        if (controls.paused()) {
+            held_reads++;
+            if (frame == 10 && held_reads == 3) controls.go_on();  // a game key goes on
+            if (frame == 30 && held_reads == 6) controls.quit();   // a quit key while paused
+            return;
+        }
+        if ((frame == 10 || frame == 30) && paused_at != frame) {
+            paused_at = frame;
+            controls.pause();  // a lost focus
+        }
+    };
+    EXPECT_EQ(testfront::run_frames(100), SessionEnd::QUIT);
+    // Held at frame 10 until the game key, then at frame 30 until the quit.
+    EXPECT_EQ(testfront::frames_run, 30);
+    EXPECT_EQ(held_reads, 6);
+    EXPECT_EQ(testfront::screens,
+              (std::vector<Screen>{Screen::PAUSED, Screen::PLAYING, Screen::PAUSED}));
+}
+
+// The first frame that ends a game, from a new game with this script.
+long game_over_frame(const std::vector<uint8_t> &script) {
+    testfront::reset_core();
+    NewGame();
+    for (size_t f = 0; f < script.size(); f++)
+        if (testfront::step(script[f] & ~testfront::SKIP_LEVEL) == FRAME_GAME_OVER) return long(f);
+    return -1;
+}
+
+// A game started after a game over is the game a fresh program starts: the same inputs give the
+// same game, value for value, whatever the game before it left behind.
+TEST_F(SessionTest, ASecondGameIsTheGameOfAFreshStart) {
+    for (uint64_t seed : {3, 11, 12}) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> first = testfront::random_script(seed, 40000, false);
+        const long over = game_over_frame(first);
+        ASSERT_GE(over, 0) << "the random play never lost its last life";
+        first.resize(size_t(over + 1));
+
+        const std::vector<uint8_t> second = testfront::random_script(seed + 100, 3000, false);
+        std::vector<uint8_t> both = first;
+        both.insert(both.end(), second.begin(), second.end());
+        for (long k : {0L, 1L, 500L, 3000L}) {
+            const uint64_t fresh = testfront::replay(second, k);
+            const std::string fresh_state = testfront::state_text();
+            EXPECT_EQ(testfront::replay(both, long(first.size()) + k), fresh)
+                << k << " frames into the second game\n"
+                << fresh_state << "\nagainst\n"
+                << testfront::state_text();
+        }
+    }
+}
+
+// The finished game is left as it ended until the next one starts: its scores can be read.
+TEST_F(SessionTest, AGameOverLeavesTheFinishedGame) {
+    std::vector<uint8_t> script = testfront::random_script(3, 40000, false);
+    const long over = game_over_frame(script);
+    ASSERT_GE(over, 0);
+    EXPECT_EQ(all_player_data[0].lives, 0);
+    EXPECT_EQ(active_players, 0);
+    EXPECT_GT(PlayerScore(0), 0);
+}
+
+}  // namespace
