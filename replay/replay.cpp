@@ -413,8 +413,9 @@ std::string replay_check_rules(const replay::Recording &r) {
 int replay_finish() {
     if (!playing() || !game_started) return REPLAY_VERIFIED;
     if (!playback_ended && verdict[0] == 0)
-        std::snprintf(verdict, sizeof verdict, "replay stopped at frame %" PRIu32 " of %" PRIu32 "\n",
-                      frames_played, recording.header.frames);
+        std::snprintf(verdict, sizeof verdict,
+                      "replay stopped at frame %" PRIu32 " of %" PRIu32 "\n", frames_played,
+                      recording.header.frames);
     if (!verdict_shown) {
         verdict_shown = true;
         std::fputs(verdict, stdout);

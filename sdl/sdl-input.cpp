@@ -57,7 +57,7 @@ void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
     // While paused the camera and the level skip wait too; 'o' still follows its key, so that a
     // view held across the pause ends when the key comes up.
     if (controls.paused() && (sym == SDLK_f || sym == SDLK_h || sym == SDLK_t || sym == SDLK_g ||
-                   sym == SDLK_i || sym == SDLK_l))
+                              sym == SDLK_i || sym == SDLK_l))
         return;
     switch (sym) {
         // The rotation keys act on the press and on the release alike.

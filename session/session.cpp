@@ -90,15 +90,59 @@ bool Session::wait_for_frame(bool unpaced) {
     return true;
 }
 
+bool Session::unpaced() const {
+    return replay_unpaced() || !host_.paced();
+}
+
+// One frame and what follows it; false once a playback has played its last frame.
+bool Session::frame() {
+    const FrameEnd end = GameFrame();
+    if (replay_frame_done(end)) return false;
+    if (end == FRAME_GAME_OVER) NewGame();
+    return true;
+}
+
 SessionEnd Session::run() {
     NewGame();
     if (replay_begin()) return SessionEnd::PLAYBACK_DONE;
     for (;;) {
-        if (!wait_for_frame(replay_unpaced() || !host_.paced())) return SessionEnd::QUIT;
-        const FrameEnd end = GameFrame();
-        if (replay_frame_done(end)) return SessionEnd::PLAYBACK_DONE;
-        if (end == FRAME_GAME_OVER) NewGame();
+        if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
+        if (!frame()) return SessionEnd::PLAYBACK_DONE;
     }
+}
+
+void Session::begin() {
+    NewGame();
+    if (replay_begin()) stop(SessionEnd::PLAYBACK_DONE);
+}
+
+bool Session::stop(SessionEnd why) {
+    over_ = true;
+    end_ = why;
+    return false;
+}
+
+bool Session::tick(int64_t now, int unpaced_frames) {
+    if (over_) return false;
+    host_.attend(screen_);
+    if (!read()) return stop(SessionEnd::QUIT);
+    if (controls_.paused_ || host_.must_hold()) {
+        // Held: nothing runs, and the time held is not owed to the game.
+        if (screen_ != Screen::PAUSED) show(Screen::PAUSED);
+        pacer_.restart();
+        return true;
+    }
+    if (screen_ != Screen::PLAYING) show(Screen::PLAYING);
+    const int due = unpaced() ? unpaced_frames : pacer_.due_frames(now);
+    for (int ran = 0; ran < due; ran++) {
+        // The input is read before every frame; a pause met on the way waits for the next tick.
+        if (ran > 0) {
+            if (!read()) return stop(SessionEnd::QUIT);
+            if (controls_.paused_ || host_.must_hold()) break;
+        }
+        if (!frame()) return stop(SessionEnd::PLAYBACK_DONE);
+    }
+    return true;
 }
 
 namespace {

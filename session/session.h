@@ -116,6 +116,15 @@ public:
     // Runs games, one after another, until the player quits or a playback ends. Every frame is
     // the core's GameFrame; nothing else runs the core.
     SessionEnd run();
+
+    // The same for a host that is called back (a browser's animation frames) and has no loop of
+    // its own: begin lays out the first game; each tick reads the input and runs the frames due
+    // at clock reading `now` (a time demo: `unpaced_frames` of them), or none while the game is
+    // held. False once the session has ended; ended() then says why.
+    void begin();
+    bool tick(int64_t now, int unpaced_frames);
+    SessionEnd ended() const { return end_; }
+
     Screen screen() const { return screen_; }
     const Controls &controls() const { return controls_; }
 
@@ -123,12 +132,17 @@ private:
     bool read();
     bool hold(Screen screen);
     bool wait_for_frame(bool unpaced);
+    bool frame();
+    bool stop(SessionEnd why);
     void show(Screen screen);
+    bool unpaced() const;
 
     SessionHost &host_;
     Controls controls_;
     Pacer pacer_;
     Screen screen_ = Screen::PLAYING;
+    bool over_ = false;  // a tick-driven session has ended
+    SessionEnd end_ = SessionEnd::QUIT;
 };
 
 // Plays `r` from a new game without a screen and as fast as it goes, through the same session

@@ -138,10 +138,11 @@ void RepaintWindow(int paused_picture) {
 // False when the program is only to show its help.
 static bool parse_args(int argc, char **argv) {
     int no_extra = 0;  // coopwell-gl has no option of its own
-    return parse_common_args(argc, argv, &scale, &fullscreen, 0, &no_extra,
-                      "Usage: coopwell -123456789f\n"
-                      "Options: 1 to 9 window scale (320x240 times it, 2 by default), f full "
-                      "screen, h this help");
+    return parse_common_args(
+        argc, argv, &scale, &fullscreen, 0, &no_extra,
+        "Usage: coopwell -123456789f\n"
+        "Options: 1 to 9 window scale (320x240 times it, 2 by default), f full "
+        "screen, h this help");
 }
 
 static void InitGL() {

@@ -79,6 +79,13 @@ static void show_info_log(GLuint object, PFNGLGETSHADERIVPROC parameter_query,
     std::free(log);
 }
 
+// The end of the program after a fault of the OpenGL set-up, said on stderr already: the window
+// and the sound given back first.
+[[noreturn]] static void fatal_gl_error() {
+    SDL_Quit();
+    std::exit(1);
+}
+
 static GLuint make_shader(GLenum type, const char *source) {
     GLuint shader = glCreateShader(type);
     const char *const parts[2] = {shader_version, source};
@@ -90,8 +97,7 @@ static GLuint make_shader(GLenum type, const char *source) {
         std::fputs("Failed to compile shader:\n", stderr);
         show_info_log(shader, glGetShaderiv, glGetShaderInfoLog);
         glDeleteShader(shader);
-        SDL_Quit();
-        std::exit(1);
+        fatal_gl_error();
     }
     return shader;
 }
@@ -204,8 +210,7 @@ void InitGL() {
     if (err != GLEW_OK) {
         std::fprintf(stderr, "GLew init failure: %s\n",
                      reinterpret_cast<const char *>(glewGetErrorString(err)));
-        SDL_Quit();
-        std::exit(1);
+        fatal_gl_error();
     }
     if (shaders) require_shaders();
     buffers = have_buffers();
@@ -231,8 +236,7 @@ void InitGL() {
             std::fputs("Failed to link shader program:\n", stderr);
             show_info_log(program, glGetProgramiv, glGetProgramInfoLog);
             glDeleteProgram(program);
-            SDL_Quit();
-            std::exit(1);
+            fatal_gl_error();
         }
         attr_position = glGetAttribLocation(program, "position");
         attr_normal = glGetAttribLocation(program, "normal");

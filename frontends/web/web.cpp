@@ -21,6 +21,7 @@
 #include "replay.h"
 #include "replay_format.h"
 #include "sdl_layer.h"
+#include "session.h"
 
 const RasterOps *raster = &raster_4bit;
 // The 3D view's canvas is 320 x 240 times this; the page scales both views to fit.
@@ -51,7 +52,6 @@ static int sound_muted;  // the synthesiser runs on; only its output is silenced
 static int audio_open;   // browsers allow sound only after a key or a touch
 static unsigned audio_callbacks;
 static unsigned frames;
-static double next_frame_ms;
 static int replay_status = -1;  // a playback's verdict once it has ended (replay.h's statuses)
 static int page_paused;         // the page's pause: no game frame runs, the sound is held
 
@@ -105,23 +105,43 @@ void web_press(int bits, int down) {
     }
 }
 
-// The SDL layer's event handling, less what makes no sense in a page: q and Esc quit the
-// desktop programs, but a page is closed by its browser, so here they do nothing. The desktop's
-// pause (p, a lost focus) holds inside its PollKeys, which a page cannot do, and its mute (m)
-// would be a second one beside the page's: the page leaves them to its own controls.
-void PollKeys() {
-    // The 3D scene draws only while it is shown; hidden, its frame only turns the camera.
-    skip_frame = !view_3d;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT) continue;
-        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-            SDLKey sym = event.key.keysym.sym;
-            if (sym == SDLK_ESCAPE || sym == SDLK_q || sym == SDLK_p || sym == SDLK_m) continue;
-            if (event.type == SDL_KEYDOWN) web_start_audio();
+// The session's host in a page: the SDL layer's event handling, less what makes no sense in a
+// page: q and Esc quit the desktop programs, but a page is closed by its browser, so here they do
+// nothing; the desktop's pause (p, a lost focus) and mute (m) are left to the page's own controls.
+// The browser owns the loop and the waiting: the session is ticked, never waits.
+namespace {
+
+class PageHost : public SessionHost {
+public:
+    void read_input(Controls &controls) override {
+        // The 3D scene draws only while it is shown; hidden, its frame only turns the camera.
+        skip_frame = !view_3d;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT) continue;
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+                SDLKey sym = event.key.keysym.sym;
+                if (sym == SDLK_ESCAPE || sym == SDLK_q || sym == SDLK_p || sym == SDLK_m) continue;
+                if (event.type == SDL_KEYDOWN) web_start_audio();
+            }
+            handle_event(&event, controls);
         }
-        handle_event(&event);
+        // The page's own pause (its p key, a lost focus, a hidden tab) holds the session.
+        if (page_paused && !controls.paused()) controls.pause();
+        if (!page_paused && controls.paused()) controls.toggle_pause();
     }
+    void wait(int64_t) override {}
+    void show(Screen) override {}
+};
+
+PageHost host;
+Session session(host);
+
+}  // namespace
+
+// The session has read the input before the frame.
+void PollKeys() {
+    frames++;
     replay_input();
 }
 
@@ -132,7 +152,9 @@ void web_key(int sym, int down) {
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = SDLKey(sym);
-    handle_event(&event);
+    // Only buttons and camera keys come this way: nothing here quits or pauses the session.
+    Controls unused;
+    handle_event(&event, unused);
 }
 
 // The page pauses for `p`, a lost focus or a hidden tab, and goes on for `p` or a game key:
@@ -237,39 +259,27 @@ unsigned web_digest(int high) {
 }
 
 // A playback ended: its verdict is kept for the page, and the game stands on its last frame.
-static void end_replay(int status) {
-    replay_status = status;
+static void end_replay() {
+    if (replay_status >= 0) return;
+    replay_status = replay_finish();
     std::printf("coopwell: replay %s after %u frames\n",
-                status == REPLAY_VERIFIED ? "verified" : "diverged", frames);
+                replay_status == REPLAY_VERIFIED ? "verified" : "diverged", frames);
     show_picture();
     emscripten_cancel_main_loop();
-    // Unwinds this frame without ending the program: the page can still ask for the digest.
-    emscripten_exit_with_live_runtime();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The loop.
 
-// Called by the browser before every repaint: the game frames that are due, then the picture.
-// After a long stall (a hidden tab, a debugger) the game goes on from now instead of racing.
+// Called by the browser before every repaint: the game frames that are due, on the session's
+// pacer (after a long stall, a hidden tab or a debugger, the game goes on from now instead of
+// racing), then the picture. A time demo plays its recording as fast as it goes, a few hundred
+// frames a repaint.
 static void tick() {
-    if (page_paused) {
-        next_frame_ms = 0;  // and on from then when it goes on
-        return;
-    }
-    double now = emscripten_get_now();
-    if (next_frame_ms == 0 || now - next_frame_ms > 250) next_frame_ms = now;
-    // A time demo plays its recording as fast as it goes, a few hundred frames a repaint.
-    const bool unpaced = replay_unpaced();
-    int ran = 0;
-    while ((unpaced || now >= next_frame_ms) && ran < (unpaced ? 500 : 8)) {
-        const FrameEnd end = GameFrame();
-        frames++;
-        next_frame_ms += 30;
-        ran++;
-        replay_frame_done(end);
-    }
-    if (ran) show_picture();
+    const unsigned before = frames;
+    const bool going = session.tick(int64_t(emscripten_get_now() * 1e6), 500);
+    if (frames != before) show_picture();
+    if (!going && session.ended() == SessionEnd::PLAYBACK_DONE) end_replay();
 }
 
 // The page passes --replay FILE or --timedemo FILE (a recording it put in the file system) as
@@ -299,7 +309,7 @@ int main(int argc, char **argv) {
     set_palette();
     start_3d();
 
-    replay_new_game(end_replay);
+    session.begin();
     // The first frame is drawn at once, so the page never shows an empty canvas.
     tick();
     emscripten_set_main_loop(tick, 0, 0);

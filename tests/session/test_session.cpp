@@ -92,14 +92,12 @@ TEST(Pacer, DueFramesAtTimerTicks) {
         int64_t now;
         int frames;
     } ticks[] = {
-        {1000 * MS, 1},  // the first tick starts the schedule
-        {1016 * MS, 0},  // a 60 Hz tick before the next frame is due
-        {1030 * MS, 1},
-        {1095 * MS, 2},  // 1060 and 1090 due: caught up
+        {1000 * MS, 1},                  // the first tick starts the schedule
+        {1016 * MS, 0},                  // a 60 Hz tick before the next frame is due
+        {1030 * MS, 1}, {1095 * MS, 2},  // 1060 and 1090 due: caught up
         {1280 * MS, 6},  // 1120 .. 1270 (five frames behind and this one): caught up
         {1500 * MS, 1},  // 1300 was due: more than six frames behind, a stall: from now
-        {1529 * MS, 0},
-        {1530 * MS, 1},
+        {1529 * MS, 0}, {1530 * MS, 1},
     };
     Pacer pacer;
     for (const auto &t : ticks) EXPECT_EQ(pacer.due_frames(t.now), t.frames) << "at " << t.now;

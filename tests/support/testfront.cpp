@@ -58,7 +58,7 @@ const RasterOps recording_ops = {
 };
 
 SessionEnd run_frames(long frames, const std::vector<uint8_t> &script, uint8_t fill,
-                const RasterOps *ops) {
+                      const RasterOps *ops) {
     frame_limit = frames;
     frame_no = 0;
     frames_run = 0;

@@ -34,7 +34,7 @@ extern const RasterOps recording_ops;
 // Runs the session for `frames` frames; says why it ended (QUIT once the frames are run).
 // buttons comes from script[frame], or `fill` past its end. raster is `ops` (may be null).
 SessionEnd run_frames(long frames, const std::vector<uint8_t> &script = {}, uint8_t fill = 0,
-                const RasterOps *ops = nullptr);
+                      const RasterOps *ops = nullptr);
 
 // One frame with `pressed` as the buttons, outside run_frames (no hooks, no frame count): the
 // whole GameFrame, or with finish false only PlayFrame, leaving the frame's end undone.
