@@ -39,15 +39,15 @@ public:
         }
     }
 
-    void show(Screen screen) override {
-        const int held = screen != Screen::PLAYING;
+    void show(Showing screen) override {
+        const int held = screen != Showing::PLAYING;
         paused = held;
         RepaintWindow(held);
     }
 
     // Acts on what the keys and the window asked for: a switch to or from full screen, and
     // showing the picture again where the window lost it.
-    void attend(Screen screen) override {
+    void attend(Showing screen) override {
         if (fullscreen_requested) {
             fullscreen_requested = 0;
             toggle_fullscreen();
@@ -55,7 +55,7 @@ public:
         }
         if (repaint_requested) {
             repaint_requested = 0;
-            RepaintWindow(screen != Screen::PLAYING);
+            RepaintWindow(screen != Showing::PLAYING);
         }
     }
 

@@ -39,7 +39,7 @@ int Pacer::due_frames(int64_t now) {
 // ---------------------------------------------------------------------------------------------
 // The loop.
 
-void Session::show(Screen screen) {
+void Session::show(Showing screen) {
     screen_ = screen;
     host_.show(screen);
 }
@@ -52,19 +52,19 @@ bool Session::read() {
 
 // No frame runs while the game is held, so a paused game is, frame for frame, the same game; only
 // the input and the program's chores are attended to. False when the player quit meanwhile.
-bool Session::hold(Screen screen) {
+bool Session::hold(Showing screen) {
     controls_.go_on_ = false;
     show(screen);
     for (;;) {
         host_.attend(screen_);
         if (!read()) return false;
-        const bool over = (screen == Screen::GAME_OVER ? controls_.go_on_ : !controls_.paused_) &&
+        const bool over = (screen == Showing::GAME_OVER ? controls_.go_on_ : !controls_.paused_) &&
                           !host_.must_hold();
         if (over) break;
         host_.wait(NO_DEADLINE);
     }
     controls_.paused_ = false;
-    show(Screen::PLAYING);
+    show(Showing::PLAYING);
     // The time spent held is not owed to the game.
     pacer_.restart();
     return true;
@@ -79,7 +79,7 @@ bool Session::wait_for_frame(bool unpaced) {
         host_.attend(screen_);
         if (!read()) return false;
         if (controls_.paused_ || host_.must_hold()) {
-            if (!hold(Screen::PAUSED)) return false;
+            if (!hold(Showing::PAUSED)) return false;
             if (!unpaced) slot = pacer_.schedule(monotonic_ns());
             continue;
         }
@@ -128,11 +128,11 @@ bool Session::tick(int64_t now, int unpaced_frames) {
     if (!read()) return stop(SessionEnd::QUIT);
     if (controls_.paused_ || host_.must_hold()) {
         // Held: nothing runs, and the time held is not owed to the game.
-        if (screen_ != Screen::PAUSED) show(Screen::PAUSED);
+        if (screen_ != Showing::PAUSED) show(Showing::PAUSED);
         pacer_.restart();
         return true;
     }
-    if (screen_ != Screen::PLAYING) show(Screen::PLAYING);
+    if (screen_ != Showing::PLAYING) show(Showing::PLAYING);
     const int due = unpaced() ? unpaced_frames : pacer_.due_frames(now);
     for (int ran = 0; ran < due; ran++) {
         // The input is read before every frame; a pause met on the way waits for the next tick.
@@ -152,7 +152,7 @@ class HeadlessHost : public SessionHost {
 public:
     void read_input(Controls &) override {}
     void wait(int64_t) override {}
-    void show(Screen) override {}
+    void show(Showing) override {}
     bool paced() const override { return false; }
 };
 

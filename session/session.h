@@ -47,7 +47,7 @@ private:
 };
 
 // What a program shows.
-enum class Screen {
+enum class Showing {
     PLAYING,    // the game, frame by frame
     PAUSED,     // held by the player (or a lost focus) until a game key or the pause key
     GAME_OVER,  // the finished game's last picture, held until a game key
@@ -91,10 +91,10 @@ public:
     virtual void wait(int64_t deadline) = 0;
     // What the program is to show from now on: the game again, or a held screen over the last
     // picture. Called at every change, and again when the held screen must be drawn anew.
-    virtual void show(Screen screen) = 0;
+    virtual void show(Showing screen) = 0;
     // Between frames, and while held: the program's own chores (a switch to full screen, a
     // picture the window lost). Never runs a frame.
-    virtual void attend(Screen) {}
+    virtual void attend(Showing) {}
     // The frame about to run is a whole frame late: it may save its drawing.
     virtual void frame_late(bool) {}
     // True while the program cannot show the game (a terminal too small): the game is held as
@@ -125,22 +125,22 @@ public:
     bool tick(int64_t now, int unpaced_frames);
     SessionEnd ended() const { return end_; }
 
-    Screen screen() const { return screen_; }
+    Showing screen() const { return screen_; }
     const Controls &controls() const { return controls_; }
 
 private:
     bool read();
-    bool hold(Screen screen);
+    bool hold(Showing screen);
     bool wait_for_frame(bool unpaced);
     bool frame();
     bool stop(SessionEnd why);
-    void show(Screen screen);
+    void show(Showing screen);
     bool unpaced() const;
 
     SessionHost &host_;
     Controls controls_;
     Pacer pacer_;
-    Screen screen_ = Screen::PLAYING;
+    Showing screen_ = Showing::PLAYING;
     bool over_ = false;  // a tick-driven session has ended
     SessionEnd end_ = SessionEnd::QUIT;
 };

@@ -535,21 +535,21 @@ public:
         wait_input(esc >= 0 && esc < wait ? esc : wait);
     }
 
-    void show(Screen screen) override {
+    void show(Showing screen) override {
         screen_ = screen;
-        if (screen == Screen::PLAYING) {
+        if (screen == Showing::PLAYING) {
             if (!too_small) RenderFrame();
         } else {
             draw_held();
         }
     }
 
-    void attend(Screen screen) override {
+    void attend(Showing screen) override {
         after_stop();
         if (!resized) return;
         resized = 0;
         read_size();
-        if (screen != Screen::PLAYING || too_small) {
+        if (screen != Showing::PLAYING || too_small) {
             draw_held();
         } else {
             RenderFrame();
@@ -559,7 +559,7 @@ public:
     bool must_hold() const override { return too_small; }
 
 private:
-    Screen screen_ = Screen::PLAYING;
+    Showing screen_ = Showing::PLAYING;
 };
 
 }  // namespace

@@ -131,7 +131,7 @@ public:
         if (!page_paused && controls.paused()) controls.toggle_pause();
     }
     void wait(int64_t) override {}
-    void show(Screen) override {}
+    void show(Showing) override {}
 };
 
 PageHost host;

@@ -127,7 +127,7 @@ TEST_F(SessionTest, APauseRunsNoFrameAndChangesNothing) {
     };
     EXPECT_EQ(testfront::replay(script, 400), straight);
     EXPECT_EQ(reads_while_held, 5);
-    EXPECT_EQ(testfront::screens, (std::vector<Screen>{Screen::PAUSED, Screen::PLAYING}));
+    EXPECT_EQ(testfront::screens, (std::vector<Showing>{Showing::PAUSED, Showing::PLAYING}));
 }
 
 TEST_F(SessionTest, AGameKeyEndsAPauseAndAQuitEndsTheHold) {
@@ -150,7 +150,7 @@ TEST_F(SessionTest, AGameKeyEndsAPauseAndAQuitEndsTheHold) {
     EXPECT_EQ(testfront::frames_run, 30);
     EXPECT_EQ(held_reads, 6);
     EXPECT_EQ(testfront::screens,
-              (std::vector<Screen>{Screen::PAUSED, Screen::PLAYING, Screen::PAUSED}));
+              (std::vector<Showing>{Showing::PAUSED, Showing::PLAYING, Showing::PAUSED}));
 }
 
 // The first frame that ends a game, from a new game with this script.

@@ -13,7 +13,7 @@ std::function<void(long)> on_poll;
 std::function<void(long)> on_frame;
 std::function<void()> on_background;
 std::function<void(long, Controls &)> on_read;
-std::vector<Screen> screens;
+std::vector<Showing> screens;
 std::vector<std::string> calls;
 long frames_run = 0;
 bool stop_requested = false;
@@ -74,7 +74,7 @@ SessionEnd run_frames(long frames, const std::vector<uint8_t> &script, uint8_t f
             if (frame_no >= frame_limit || stop_requested) controls.quit();
         }
         void wait(int64_t) override {}
-        void show(Screen screen) override { screens.push_back(screen); }
+        void show(Showing screen) override { screens.push_back(screen); }
         bool paced() const override { return false; }
     } host;
     const SessionEnd end = Session(host).run();

@@ -25,7 +25,7 @@ extern std::function<void()> on_background;
 // about to run), and again and again while a screen is held. It may give commands.
 extern std::function<void(long frame, Controls &controls)> on_read;
 // The screens the session showed during the last run_frames, in order.
-extern std::vector<Screen> screens;
+extern std::vector<Showing> screens;
 
 // Every callback, as text ("DrawTile(7,6,1)", "RenderBackground()"), while recording is on.
 extern std::vector<std::string> calls;

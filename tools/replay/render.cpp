@@ -313,7 +313,8 @@ int render_command(int argc, char **argv) {
     NewGame();
     for (uint32_t f = 1; f <= frames; f++) {
         job.frame = f;
-        GameFrame();
+        // As the session does: the next game starts after a game over.
+        if (GameFrame() == FRAME_GAME_OVER) NewGame();
         if (job.out->wants_sound() && f <= job.to) mixer.frame(job.out, f >= job.from, &sound_ok);
         if (job.failed || !sound_ok) {
             progress.clear();
@@ -328,7 +329,7 @@ int render_command(int argc, char **argv) {
         // What verify says, and nothing written.
         std::printf("replay diverged at frame %" PRIu32 ": %" PRIu32
                     " frames, score %ld, level %d\n",
-                    frames, frames, replay_score(), replay_level());
+                    frames, frames, PlayerScore(current_player), current_level + 1);
         std::fflush(stdout);
         output.reset();
         unlink(temp_path);
