@@ -860,6 +860,33 @@ async function main() {
       return await message();
     });
 
+    await check('a new build\'s service worker replaces the cache of the old one', async () => {
+      await load();
+      await page.waitFor('navigator.serviceWorker.controller !== null', 20);
+      const keys = () => page.evaluate('caches.keys().then((k) => k.join(" "))');
+      const old = await keys();
+      // The site as a new build leaves it: another worker, another name for its cache.
+      const worker = path.join(process.env.COOPWELL_SITE, 'sw.js');
+      const text = fs.readFileSync(worker, 'utf8');
+      fs.unlinkSync(worker);
+      fs.writeFileSync(worker, text.replace(/const CACHE = 'coopwell-([0-9a-f]+)'/,
+        'const CACHE = \'coopwell-$1next\''));
+      // A browser looks for a new worker when the page is opened; asked here at once.
+      let now = old;
+      let asked = '';
+      const replaced = () => /^coopwell-[0-9a-f]+next$/.test(now);
+      for (const end = Date.now() + 15000; !replaced() && Date.now() < end;) {
+        await load();
+        asked = await page.evaluate(`navigator.serviceWorker.getRegistration()
+          .then((r) => r.update()).then(() => 'asked', (e) => String(e))`);
+        await sleep(300);
+        now = await keys();
+      }
+      expect(replaced(), `the caches are "${now}", were "${old}" (update: ${asked})`);
+      expect(await running(), 'the game does not run');
+      return `"${old}" became "${now}"`;
+    });
+
     await check('installable, and once visited the page plays offline', async () => {
       await load();
       // The manifest as the browser reads it, and the worker in charge of the page.
