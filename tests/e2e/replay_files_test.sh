@@ -203,6 +203,19 @@ for sig in QUIT USR1 ALRM; do
   e2e_note "coopwell-sdl, SIG$sig: $out"
 done
 
+# A game in which no key was pressed: a single run of frames, saved as well.
+for sig in TERM USR1; do
+  rm -f "$t/idle.cwr"
+  e2e_spawn "$sdl" --record "$t/idle.cwr"
+  e2e_wait_window coopwell >/dev/null
+  sleep 0.5
+  kill -s "$sig" "$E2E_PID"
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$(cat "$t/err")" "" "coopwell-sdl, no key, SIG$sig: messages"
+  out=$(verified "$t/idle.cwr")
+  e2e_note "coopwell-sdl, no key, SIG$sig: $out"
+done
+
 # ---- 7. kill -9 leaves nothing behind -------------------------------------------------------
 echo "an older file" >"$t/killed.cwr"
 for round in 1 2 3; do
