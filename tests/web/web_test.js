@@ -454,6 +454,9 @@ async function main() {
             return [...best, img.naturalWidth, img.naturalHeight];
           })()`);
           await page.evaluate('Module._web_set_paused(0)');
+          const [w3, h3] = await page.evaluate('[view3d.width, view3d.height]');
+          expect(w3 === 320 * k && h3 === 240 * k,
+            `ratio ${dpr}: the 3D view draws ${w3} x ${h3}, not ${320 * k} x ${240 * k}`);
           expect(sw === Math.round(820 * dpr) && sh === Math.round(640 * dpr),
             `ratio ${dpr}: the screenshot is ${sw} x ${sh}`);
           expect(bad === 0, `ratio ${dpr}: ${bad} device pixels differ from the picture enlarged ` +
@@ -682,6 +685,45 @@ async function main() {
         notes.push(`farmer ${x0} to ${x1} to ${x2}, stood at ${x4}`);
         return notes.join(', ');
       });
+
+    await check('the buttons for the level skip and the 3D camera', async () => {
+      await atSize(800, 700);
+      await load();
+      await page.click('#skip');
+      const masked = movingTiles(layouts[1]);
+      let bad;
+      for (const end = Date.now() + 5000; Date.now() < end;) {
+        await sleep(100);
+        bad = mapDifferences(await picture(), layouts[1], masked);
+        if (!bad.length) break;
+      }
+      expect(bad.length === 0, 'next level: ' + bad.slice(0, 4).join('; '));
+      await page.click('#view');
+      const hidden = await page.evaluate('document.getElementById("camera").hidden');
+      expect(!hidden, 'no camera button in the 3D view');
+      const drawn = async () => {
+        const n0 = await frames();
+        await page.waitFor(`Module._web_frames() > ${n0 + 2}`, 5);
+      };
+      await drawn();
+      const before = await page.canvasPixels('#view3d');
+      await page.click('#camera');
+      await drawn();
+      const after = await page.canvasPixels('#view3d');
+      // The turned camera moves the walls off their flat places.
+      let moved = 0;
+      for (let r = 1; r <= 24; r++) {
+        for (let c = 0; c < 20; c++) {
+          const flatWall = pixel(before, 32 * c + 8, 451 - 16 * r) === GREEN;
+          if (flatWall && pixel(after, 32 * c + 8, 451 - 16 * r) !== GREEN) moved++;
+        }
+      }
+      expect(moved > 10, `the camera button moved ${moved} walls`);
+      await page.click('#camera');
+      await page.click('#view');
+      await page.send('Emulation.clearDeviceMetricsOverride');
+      return `${moved} walls moved by the turned camera`;
+    });
 
     await check('a gamepad walks and jumps; its start button pauses and goes on', async () => {
       await load();
