@@ -657,8 +657,17 @@ async function main() {
           expect(spilt.length === 0, `${width} x ${height}: labels spill out: ${spilt}`);
           notes.push(`${width}x${height}: ${Math.round((cx1 - cx0) * 3 / 320)}x`);
         }
+        // The key help on a laptop with a touch screen, not on a phone.
+        const help = () => page.evaluate(`[getComputedStyle(document.getElementById('keys'))
+          .display !== 'none', getComputedStyle(document.getElementById('pad')).display !== 'none']`);
+        await atSize(1280, 800);
+        await load();
+        const [laptopKeys, laptopPad] = await help();
+        expect(laptopKeys && laptopPad, `touch laptop: key help ${laptopKeys}, pad ${laptopPad}`);
         await atSize(390, 844, 3, true);
         await load();
+        const [phoneKeys] = await help();
+        expect(!phoneKeys, 'the key help takes room on a phone');
         const [lx, ly] = await page.centre('#pad [aria-label=left]');
         const [ux, uy] = await page.centre('#pad [aria-label=up]');
         const [rx, ry] = await page.centre('#pad [aria-label=right]');
