@@ -89,7 +89,7 @@ void RenderFrame() {
     // next frame that is on time, so a window too large to present in 30 ms keeps the game on
     // time (pictures_skipped counts what it cost).
     if (skip_frame) {
-        pictures_skipped++;
+        if (picture_changed()) pictures_skipped++;
         return;
     }
     // Only what the drawing calls changed since the last picture is copied, enlarged, and
