@@ -35,6 +35,10 @@ static void attend_window(int paused_picture) {
         repaint_requested = 0;
         RepaintWindow(paused_picture);
     }
+    if (screenshot_requested) {
+        screenshot_requested = 0;
+        take_screenshot(paused_picture);
+    }
 }
 
 // The game held: no frame runs until the player goes on, so a paused game is, frame for frame,
