@@ -16,7 +16,7 @@
 # X server (the first picture the X server drew after that present began). With sound, the
 # audio callback: its size and its longest gap, and the gaps longer than two callbacks' worth of
 # sound (where a device holding two callbacks would have run dry). The first second is not
-# measured.
+# measured. Last, the pictures the program says it left out (late frames) in the whole run.
 # Environment: COOPWELL_BIN_DIR (default build), extra variables pass to the program
 # (SDL12COMPAT_*, SDL_RENDER_DRIVER, ...). Sound goes to SDL's disk driver into /dev/null.
 # shellcheck source=tests/e2e/lib.sh
@@ -81,8 +81,10 @@ t1=$("$probe" now)
 kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended during the run: $(cat "$E2E_TMP/err")"
 xdotool key Escape
 e2e_wait_exit "$E2E_PID" 10
+# What the program says of the pictures it left out (coopwell-sdl), over the whole run.
+left_out=$(grep -o '[0-9]* of [0-9]* pictures not shown' "$E2E_TMP/err")
 
-awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" \
+awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" -v left_out="$left_out" \
   -v pcpu=$((p1 - p0)) -v xcpu=$((x1 - x0)) '
   # By name: an empty file (no key presses) has no first line to count.
   { file = FILENAME == ARGV[1] ? 1 : FILENAME == ARGV[2] ? 2 : 3 }
@@ -134,5 +136,6 @@ awk -v t0="$t0" -v t1="$t1" -v hz="$(getconf CLK_TCK)" -v label="$label" \
       for (i = 1; i < nca; i++) { g = (a[i] - a[i - 1]) / 1e6; if (g > gmax) gmax = g; if (g > 2 * period) dry++ }
       line = line sprintf("; audio %d-byte callbacks (%.1f ms), longest gap %.1f ms, %d gaps over two callbacks", abytes, period, gmax, dry)
     }
+    if (left_out != "") line = line "; the program: " left_out " (the whole run)"
     print line
   }' "$trace" "$E2E_TMP/keys" "$E2E_TMP/damage"

@@ -71,7 +71,15 @@ bool write_all(int fd, const void *data, size_t n) {
 // symlink counts as what it names (the link itself is replaced); a broken one as nothing.
 const char *not_replaceable(const char *path, const struct stat &own) {
     struct stat st = own;
-    if (S_ISLNK(own.st_mode) && stat(path, &st) != 0) return nullptr;
+    if (S_ISLNK(own.st_mode)) {
+        // /dev/stdout and its like: the link names a descriptor of whichever process looks,
+        // and replacing it would only break the link for everyone else.
+        char to[6];
+        ssize_t n = readlink(path, to, sizeof to);
+        if (n == 6 && std::memcmp(to, "/proc/", 6) == 0)
+            return "it names a process's open file, not a file";
+        if (stat(path, &st) != 0) return nullptr;
+    }
     if (S_ISDIR(st.st_mode)) return "it is a folder";
     if (!S_ISREG(st.st_mode)) return "it is not a regular file";
     return nullptr;

@@ -7,15 +7,18 @@
 // way out: at exit (quit keys, window close, fatal errors), from the handler of every signal
 // whose default action ends the process, and as a checkpoint after every finished level and
 // every game over. The writing uses only async-signal-safe calls on data that the game changes
-// with those signals blocked, so a handler always sees whole frames.
+// with those signals blocked, and a handler on another thread waits for the change to end, so a
+// handler always sees whole frames.
 #include "replay.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -54,6 +57,14 @@ bool game_started;                   // frames have begun; before that nothing r
 files::Target target;
 std::vector<uint8_t> check_buffer;  // room to read a written recording back into
 struct sigaction previous_actions[NSIG];
+// Blocking the signals keeps the main thread's handler out of its own update of the recording,
+// but another thread (SDL's and the driver's block only some signals) may take one meanwhile.
+// So the two also take turns: the main thread updates only while no handler saves, a handler
+// saves only once the main thread's update is over (which it cannot be interrupted in by a
+// blocked signal). Both set their flag, then look at the other's.
+std::atomic<int> updating{0};
+std::atomic<int> saving{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used from signal handlers");
 // What the messages say after a failed write: whether the game goes on.
 const char GOES_ON[] = "; the game goes on unrecorded\n";
 const char AT_END[] = "; the file is left as it was\n";
@@ -166,26 +177,43 @@ bool write_recording(const char *tail) {
     return ok;
 }
 
-void block_signals(sigset_t *old) {
+// The main thread's turn at the recording: signals blocked, no handler saving.
+void enter_update(sigset_t *old) {
     sigset_t set = fatal_signals();
     sigprocmask(SIG_BLOCK, &set, old);
+    for (;;) {
+        updating.store(1);
+        if (saving.load() == 0) return;
+        updating.store(0);
+        while (saving.load() != 0) sched_yield();
+    }
+}
+
+void leave_update(const sigset_t *old) {
+    updating.store(0);
+    sigprocmask(SIG_SETMASK, old, nullptr);
 }
 
 // The end of the program: a last recording, or none at all when no frame ever ran.
 void at_exit() {
     sigset_t old;
-    block_signals(&old);
+    enter_update(&old);
     if (game_started) write_recording(AT_END);
     // A playback cut short by a fatal error still says how far it got.
     replay_finish();
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    leave_update(&old);
 }
 
 // A signal that ends the process: the recording is saved, then the signal does what it did
 // before (the program's own handler, or the default: the end).
 void on_signal(int sig) {
     int saved_errno = errno;
-    if (game_started) write_recording(AT_END);
+    if (game_started) {
+        saving.fetch_add(1);
+        while (updating.load() != 0) sched_yield();
+        write_recording(AT_END);
+        saving.fetch_sub(1);
+    }
     sigaction(sig, &previous_actions[sig], nullptr);
     // Blocked until this handler returns, then handled as before.
     raise(sig);
@@ -353,7 +381,7 @@ bool replay_frame_done(FrameEnd end) {
         case RECORD: {
             if (!recording_on || !have_pending) return false;
             sigset_t old;
-            block_signals(&old);
+            enter_update(&old);
             encoder.add(pending);
             recorded_digest = StateDigest();
             have_pending = false;
@@ -365,7 +393,7 @@ bool replay_frame_done(FrameEnd end) {
                 // A checkpoint: the file holds the game up to here, whatever happens next.
                 write_recording(GOES_ON);
             }
-            sigprocmask(SIG_SETMASK, &old, nullptr);
+            leave_update(&old);
             return false;
         }
         case PLAY:

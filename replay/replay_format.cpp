@@ -33,6 +33,9 @@ uint32_t crc32(uint32_t crc, const void *data, size_t size) {
 #else
     // zlib's tables are constant data, so the signal handlers that write a recording may call
     // this too.
+    // zlib takes a null buffer as a request for the initial value and returns 0: an empty piece
+    // (a recording with no closed run yet has no runs buffer) must leave the sum as it is.
+    if (size == 0) return crc;
     return uint32_t(crc32_z(crc, static_cast<const Bytef *>(data), size));
 #endif
 }

@@ -14,6 +14,7 @@ std::atomic<int> paused;
 std::atomic<int> muted;
 int fullscreen_requested;
 int repaint_requested;
+int screenshot_requested;
 
 namespace {
 
@@ -38,6 +39,10 @@ void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
     SDLKey sym = key.keysym.sym;
     if (sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT))) {
         if (pressed) fullscreen_requested = 1;
+        return;
+    }
+    if (sym == SDLK_F12) {
+        if (pressed) screenshot_requested = 1;
         return;
     }
     switch (sym) {

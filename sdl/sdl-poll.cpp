@@ -57,6 +57,10 @@ public:
             repaint_requested = 0;
             RepaintWindow(screen != Showing::PLAYING);
         }
+        if (screenshot_requested) {
+            screenshot_requested = 0;
+            take_screenshot(screen != Showing::PLAYING);
+        }
     }
 
     void frame_late(bool late) override { skip_frame = late ? 1 : 0; }

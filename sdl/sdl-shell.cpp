@@ -69,7 +69,7 @@ static void stop_threads_at_exit() {
 // What -h shows after the program's own lines: the keys of all three programs.
 static const char KEYS_HELP[] =
     "Keys: . , or Right Left walk    a z or Up Down climb    Space Home End PgUp PgDn jump\n"
-    "      p pause and go on (any game key goes on too)    m mute\n"
+    "      p pause and go on (any game key goes on too)    m mute    F12 screenshot\n"
     "      F11 or Alt+Enter full screen and back    l next level    q or Esc quit\n";
 
 bool parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,

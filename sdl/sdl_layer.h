@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "session.h"
 
@@ -134,6 +135,19 @@ void toggle_fullscreen();
 // The front-end's part, in each program's own source: shows the picture of the last frame
 // again, in full: dimmed, with the PAUSED banner, when `paused_picture` is 1.
 void RepaintWindow(int paused_picture);
+
+// ---- screenshots ------------------------------------------------------------------------------
+// Set by F12: the window's picture is to be saved (sdl-poll.cpp acts on it between frames).
+extern int screenshot_requested;
+// Saves the window's picture as a PNG in $XDG_PICTURES_DIR/coopwell (the folder `xdg-user-dir
+// PICTURES` names, else ~/Pictures/coopwell), named by the date and time and never in place of
+// another file; says where on stderr, flashes the window and shows the picture again.
+void take_screenshot(int paused_picture);
+// The front-end's part: the window's pixels as shown, 8-bit RGB rows from the top, at the
+// window's size; false when they cannot be read.
+bool ScreenshotPixels(std::vector<uint8_t> *rgb, int *width, int *height);
+// The front-end's part: the whole window white for a moment.
+void FlashWindow();
 
 // ---- audio output -----------------------------------------------------------------------------
 // Frames per device callback: 512 frames are 11.6 ms at 44100 a second (two of the

@@ -73,6 +73,8 @@ constexpr int MAX_CHANGED_RECTS = 32;
 // MAX_CHANGED_RECTS, written to `out`, nearby changes joined into one); forgets them. After
 // ClearScreen, and before the first call, the whole picture.
 int take_changed_rects(PictureRect *out);
+// Whether the drawing callbacks changed anything since the last take_changed_rects.
+bool picture_changed();
 
 // Where picture row `row` lands in the window, in picture rows: the rows above it that are
 // shown.

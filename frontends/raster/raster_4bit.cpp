@@ -52,6 +52,10 @@ static void note_change(PictureRect r) {
     changed[changed_count++] = r;
 }
 
+bool picture_changed() {
+    return changed_count > 0;
+}
+
 int take_changed_rects(PictureRect *out) {
     int n = changed_count;
     for (int i = 0; i < n; i++) out[i] = changed[i];

@@ -93,7 +93,7 @@ void RenderFrame() {
     // next frame that is on time, so a window too large to present in 30 ms keeps the game on
     // time (pictures_skipped counts what it cost).
     if (skip_frame) {
-        pictures_skipped++;
+        if (picture_changed()) pictures_skipped++;
         return;
     }
     // Only what the drawing calls changed since the last picture is copied, enlarged, and
@@ -138,6 +138,35 @@ static void show_picture() {
 // The banner's letters: a colour of their own past the game's sixteen, so that dimming the
 // game's colours leaves the banner bright.
 constexpr uint8_t BANNER_INK = 16;
+
+// The window's pixels for a screenshot: the surface's colour indices through its palette as it
+// is now (dimmed while paused), enlarged as SDL enlarges it to the window.
+bool ScreenshotPixels(std::vector<uint8_t> *rgb, int *width, int *height) {
+    const SDL_Palette *palette = sdlscreen->format->palette;
+    if (!palette || SDL_LockSurface(sdlscreen) < 0) return false;
+    const int k = scale / surface_scale, w = sdlscreen->w * k, h = sdlscreen->h * k;
+    rgb->resize(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; y++) {
+        const uint8_t *src = static_cast<const uint8_t *>(sdlscreen->pixels) +
+                             size_t(y / k) * size_t(sdlscreen->pitch);
+        uint8_t *dst = rgb->data() + size_t(y) * size_t(w) * 3;
+        for (int x = 0; x < w; x++) {
+            const SDL_Color &c = palette->colors[src[x / k] % palette->ncolors];
+            dst[3 * x] = c.r;
+            dst[3 * x + 1] = c.g;
+            dst[3 * x + 2] = c.b;
+        }
+    }
+    SDL_UnlockSurface(sdlscreen);
+    *width = w;
+    *height = h;
+    return true;
+}
+
+void FlashWindow() {
+    SDL_FillRect(sdlscreen, nullptr, BANNER_INK);
+    SDL_UpdateRect(sdlscreen, 0, 0, 0, 0);
+}
 
 // The game's sixteen colours, at full strength or dimmed for the pause, and the banner's white.
 static void set_palette(int dimmed) {

@@ -8,7 +8,8 @@
 #  2. the pictures are the same either way: a frame of the kept recording, at scales 1, 2, 3
 #     and 9, pixel for pixel; in full screen the OpenGL programs show what a window shows;
 #  3. every picture reaches the X server within its frame: stopped after a frame, the X server
-#     has seen (X DAMAGE) as many pictures as the program presented.
+#     has seen (X DAMAGE) as many pictures as the program presented;
+#  4. frames made late leave their pictures out, and the program says how many at the end.
 # The programs are stopped at a chosen frame by tests/e2e/freeze_frame (preloaded).
 source "$(dirname "$0")/lib.sh"
 e2e_init present
@@ -161,3 +162,25 @@ for prog in gl gl2; do
   same "$prog-full" 40 "$(e2e_program $prog) 2" "$(e2e_program $prog) 2 f"
 done
 e2e_note "full screen: the whole picture, as in a window"
+
+# ---- 4. Late frames leave their pictures out, and say so ---------------------------------------------
+# A few short stops (the machine busy elsewhere) make frames late: the game catches up without
+# presenting them, and at the end the program says how many pictures it left out.
+e2e_spawn "$sdl" 2
+window=$(e2e_wait_window coopwell 30)
+e2e_focus "$window"
+sleep 0.3
+for _ in 1 2 3 4 5; do
+  kill -STOP "$E2E_PID"
+  sleep 0.08
+  kill -CONT "$E2E_PID"
+  sleep 0.2
+done
+e2e_key_tap q
+e2e_wait_exit "$E2E_PID"
+e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl exit status after the stops"
+said=$(grep 'pictures not shown' "$E2E_TMP/err")
+[[ $said =~ ^coopwell-sdl:\ ([0-9]+)\ of\ ([0-9]+)\ pictures\ not\ shown:\ their\ frames\ were\ late ]] ||
+  e2e_fail "coopwell-sdl after late frames said [$said]"
+((BASH_REMATCH[1] > 0 && BASH_REMATCH[1] < BASH_REMATCH[2])) || e2e_fail "coopwell-sdl: $said"
+e2e_note "late frames: $said"

@@ -31,6 +31,11 @@ no_leftovers() {
   left=$(compgen -G "$1.*") && e2e_fail "$2: temporary files left behind: $left"
   return 0
 }
+# recorded_quietly WHAT: nothing on $t/err about the recording.
+recorded_quietly() {
+  grep "cannot record" "$t/err" && e2e_fail "$1: $(cat "$t/err")"
+  return 0
+}
 # sdl_walk: a few frames of play in the focused window.
 sdl_walk() {
   xdotool keydown period
@@ -203,6 +208,19 @@ for sig in QUIT USR1 ALRM; do
   e2e_note "coopwell-sdl, SIG$sig: $out"
 done
 
+# A game in which no key was pressed: a single run of frames, saved as well.
+for sig in TERM USR1; do
+  rm -f "$t/idle.cwr"
+  e2e_spawn "$sdl" --record "$t/idle.cwr"
+  e2e_wait_window coopwell >/dev/null
+  sleep 0.5
+  kill -s "$sig" "$E2E_PID"
+  e2e_wait_exit "$E2E_PID"
+  recorded_quietly "coopwell-sdl, no key, SIG$sig"
+  out=$(verified "$t/idle.cwr")
+  e2e_note "coopwell-sdl, no key, SIG$sig: $out"
+done
+
 # ---- 7. kill -9 leaves nothing behind -------------------------------------------------------
 echo "an older file" >"$t/killed.cwr"
 for round in 1 2 3; do
@@ -224,7 +242,8 @@ e2e_focus "$win"
 sdl_walk
 xdotool key q
 e2e_wait_exit "$E2E_PID"
-e2e_expect_eq "$E2E_STATUS/$(cat "$t/err")" 0/ "a 255-character name"
+e2e_expect_eq "$E2E_STATUS" 0 "a 255-character name: exit status"
+recorded_quietly "a 255-character name"
 verified "$long" >/dev/null
 no_leftovers "$long" "a 255-character name"
 if [[ $(id -u) -eq 0 ]]; then
@@ -238,7 +257,7 @@ if [[ $(id -u) -eq 0 ]]; then
   E2E_PID=$!
   e2e_track "$E2E_PID"
   win=$(e2e_wait_window coopwell)
-  e2e_expect_eq "$(cat "$t/err")" \
+  e2e_expect_eq "$(grep "cannot record" "$t/err")" \
     "coopwell-sdl: cannot record to $sticky/theirs.cwr: it belongs to another user, in a folder where only a file's owner may replace it; the game goes on unrecorded" \
     "another user's file in a sticky folder, at once"
   e2e_focus "$win"
@@ -258,7 +277,8 @@ if [[ $(id -u) -eq 0 ]]; then
   sdl_walk
   xdotool key q
   e2e_wait_exit "$E2E_PID"
-  e2e_expect_eq "$E2E_STATUS/$(cat "$t/err")" 0/ "one's own file in a sticky folder"
+  e2e_expect_eq "$E2E_STATUS" 0 "one's own file in a sticky folder: exit status"
+  recorded_quietly "one's own file in a sticky folder"
   verified "$sticky/mine.cwr" >/dev/null
   e2e_expect_eq "$(stat -c %u "$sticky/mine.cwr")" 65534 "the recording's owner"
 else

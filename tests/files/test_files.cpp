@@ -175,6 +175,24 @@ TEST(Files, DeviceNodeIsRefused) {
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// /dev/stdout is such a link: a rename would replace the link, not write to the file it shows.
+TEST(Files, LinkToAProcessDescriptorIsRefused) {
+    Folder folder;
+    put(folder / "real", "kept");
+    int fd = open((folder / "real").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string link = folder / "stdout";
+    ASSERT_EQ(symlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link.c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(write(link, "new", &error));
+    EXPECT_EQ(error, "it names a process's open file, not a file");
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(contents(folder / "real"), "kept");
+    close(fd);
+}
+
 // What the read-back check sees, and the temporary file's name at that moment.
 std::string seen_folder;
 std::vector<std::string> names_while_checking;

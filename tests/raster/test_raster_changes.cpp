@@ -56,8 +56,12 @@ TEST(RasterChanges, RectanglesOfTheDrawnSprites) {
         SCOPED_TRACE(c.name);
         ClearScreen();
         take();
+        EXPECT_FALSE(picture_changed());
         for (const Place &p : c.draws) Do_RenderSprite(p.x, p.y, &block, INK_WALL);
+        // A late frame shows nothing, and counts a picture left out only when it changed one.
+        EXPECT_EQ(picture_changed(), *c.rects != 0);
         EXPECT_EQ(text(take()), c.rects);
+        EXPECT_FALSE(picture_changed());
         EXPECT_EQ(text(take()), "");  // taken: forgotten
     }
 }

@@ -53,6 +53,20 @@ TEST(ReplayFormat, UnchangedFramesCostNothing) {
     EXPECT_EQ(bytes.size(), replay::HEADER_SIZE + 2 * 5 + replay::TRAILER_SIZE);
 }
 
+// The checksum taken piece by piece, as a recording is written from a signal handler, equals the
+// whole file's, empty pieces (no closed run yet: a null buffer) included.
+TEST(ReplayFormat, ChecksumByPieces) {
+    const uint8_t bytes[] = {'C', 'W', 0, 1, 2, 3, 0xff};
+    const uint32_t whole = replay::crc32(0, bytes, sizeof bytes);
+    uint32_t crc = replay::crc32(0, bytes, 3);
+    crc = replay::crc32(crc, nullptr, 0);
+    crc = replay::crc32(crc, bytes + 3, 0);
+    crc = replay::crc32(crc, bytes + 3, sizeof bytes - 3);
+    EXPECT_EQ(crc, whole);
+    EXPECT_EQ(replay::crc32(0, nullptr, 0), 0u);
+    EXPECT_EQ(replay::crc32(0x12345678, nullptr, 0), 0x12345678u);
+}
+
 // Rewrites the checksum so that a change reaches the checks behind it.
 void Reseal(std::vector<uint8_t> &b) {
     uint32_t crc = replay::crc32(0, b.data(), b.size() - 4);

@@ -454,6 +454,9 @@ async function main() {
             return [...best, img.naturalWidth, img.naturalHeight];
           })()`);
           await page.evaluate('Module._web_set_paused(0)');
+          const [w3, h3] = await page.evaluate('[view3d.width, view3d.height]');
+          expect(w3 === 320 * k && h3 === 240 * k,
+            `ratio ${dpr}: the 3D view draws ${w3} x ${h3}, not ${320 * k} x ${240 * k}`);
           expect(sw === Math.round(820 * dpr) && sh === Math.round(640 * dpr),
             `ratio ${dpr}: the screenshot is ${sw} x ${sh}`);
           expect(bad === 0, `ratio ${dpr}: ${bad} device pixels differ from the picture enlarged ` +
@@ -654,8 +657,17 @@ async function main() {
           expect(spilt.length === 0, `${width} x ${height}: labels spill out: ${spilt}`);
           notes.push(`${width}x${height}: ${Math.round((cx1 - cx0) * 3 / 320)}x`);
         }
+        // The key help on a laptop with a touch screen, not on a phone.
+        const help = () => page.evaluate(`[getComputedStyle(document.getElementById('keys'))
+          .display !== 'none', getComputedStyle(document.getElementById('pad')).display !== 'none']`);
+        await atSize(1280, 800);
+        await load();
+        const [laptopKeys, laptopPad] = await help();
+        expect(laptopKeys && laptopPad, `touch laptop: key help ${laptopKeys}, pad ${laptopPad}`);
         await atSize(390, 844, 3, true);
         await load();
+        const [phoneKeys] = await help();
+        expect(!phoneKeys, 'the key help takes room on a phone');
         const [lx, ly] = await page.centre('#pad [aria-label=left]');
         const [ux, uy] = await page.centre('#pad [aria-label=up]');
         const [rx, ry] = await page.centre('#pad [aria-label=right]');
@@ -682,6 +694,45 @@ async function main() {
         notes.push(`farmer ${x0} to ${x1} to ${x2}, stood at ${x4}`);
         return notes.join(', ');
       });
+
+    await check('the buttons for the level skip and the 3D camera', async () => {
+      await atSize(800, 700);
+      await load();
+      await page.click('#skip');
+      const masked = movingTiles(layouts[1]);
+      let bad;
+      for (const end = Date.now() + 5000; Date.now() < end;) {
+        await sleep(100);
+        bad = mapDifferences(await picture(), layouts[1], masked);
+        if (!bad.length) break;
+      }
+      expect(bad.length === 0, 'next level: ' + bad.slice(0, 4).join('; '));
+      await page.click('#view');
+      const hidden = await page.evaluate('document.getElementById("camera").hidden');
+      expect(!hidden, 'no camera button in the 3D view');
+      const drawn = async () => {
+        const n0 = await frames();
+        await page.waitFor(`Module._web_frames() > ${n0 + 2}`, 5);
+      };
+      await drawn();
+      const before = await page.canvasPixels('#view3d');
+      await page.click('#camera');
+      await drawn();
+      const after = await page.canvasPixels('#view3d');
+      // The turned camera moves the walls off their flat places.
+      let moved = 0;
+      for (let r = 1; r <= 24; r++) {
+        for (let c = 0; c < 20; c++) {
+          const flatWall = pixel(before, 32 * c + 8, 451 - 16 * r) === GREEN;
+          if (flatWall && pixel(after, 32 * c + 8, 451 - 16 * r) !== GREEN) moved++;
+        }
+      }
+      expect(moved > 10, `the camera button moved ${moved} walls`);
+      await page.click('#camera');
+      await page.click('#view');
+      await page.send('Emulation.clearDeviceMetricsOverride');
+      return `${moved} walls moved by the turned camera`;
+    });
 
     await check('a gamepad walks and jumps; its start button pauses and goes on', async () => {
       await load();
@@ -858,6 +909,33 @@ async function main() {
       await sleep(500);
       page.errors = page.errors.filter((e, i) => i < before || !/404/.test(e));
       return await message();
+    });
+
+    await check('a new build\'s service worker replaces the cache of the old one', async () => {
+      await load();
+      await page.waitFor('navigator.serviceWorker.controller !== null', 20);
+      const keys = () => page.evaluate('caches.keys().then((k) => k.join(" "))');
+      const old = await keys();
+      // The site as a new build leaves it: another worker, another name for its cache.
+      const worker = path.join(process.env.COOPWELL_SITE, 'sw.js');
+      const text = fs.readFileSync(worker, 'utf8');
+      fs.unlinkSync(worker);
+      fs.writeFileSync(worker, text.replace(/const CACHE = 'coopwell-([0-9a-f]+)'/,
+        'const CACHE = \'coopwell-$1next\''));
+      // A browser looks for a new worker when the page is opened; asked here at once.
+      let now = old;
+      let asked = '';
+      const replaced = () => /^coopwell-[0-9a-f]+next$/.test(now);
+      for (const end = Date.now() + 15000; !replaced() && Date.now() < end;) {
+        await load();
+        asked = await page.evaluate(`navigator.serviceWorker.getRegistration()
+          .then((r) => r.update()).then(() => 'asked', (e) => String(e))`);
+        await sleep(300);
+        now = await keys();
+      }
+      expect(replaced(), `the caches are "${now}", were "${old}" (update: ${asked})`);
+      expect(await running(), 'the game does not run');
+      return `"${old}" became "${now}"`;
     });
 
     await check('installable, and once visited the page plays offline', async () => {

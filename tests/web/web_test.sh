@@ -24,6 +24,12 @@ for f in index.html coopwell.js coopwell.wasm; do
 done
 size=$(($(stat -c %s "$WEB_DIR/coopwell.js") + $(stat -c %s "$WEB_DIR/coopwell.wasm")))
 ((size < BUDGET)) || e2e_fail "coopwell.js and coopwell.wasm are $size bytes, over $BUDGET"
+# The service worker names its cache after the page's files, so that a new build replaces it.
+joined=$(for f in index.html coopwell.js coopwell.wasm coopwell.webmanifest icon-192.png \
+  icon-512.png; do sha256sum "$WEB_DIR/$f" | cut -c1-64; done | tr -d '\n')
+build=$(printf %s "$joined" | sha256sum | cut -c1-16)
+grep -q "^const CACHE = 'coopwell-$build';$" "$WEB_DIR/sw.js" ||
+  e2e_fail "sw.js does not name its cache after the page's files ($build)"
 zipped=$(cat "$WEB_DIR"/*.gz | wc -c)
 e2e_note "coopwell.js + coopwell.wasm: $size bytes (budget $BUDGET); the page gzipped: $zipped bytes"
 
@@ -57,8 +63,9 @@ if ! { mkdir "$site" && ln -s "$WEB_DIR"/* "$site/" && cp "$recording" "$site/re
   e2e_fail "cannot lay out $site"
 fi
 "$COOPWELL_SRC_DIR/tools/serve-web" "$site" 0 >"$E2E_TMP/url" 2>"$E2E_TMP/serve.err" &
-# The browser test stops the server at its end, to play the page offline.
-export COOPWELL_SERVER_PID=$!
+# The browser test stops the server at its end, to play the page offline, and puts a new
+# service worker into the site.
+export COOPWELL_SERVER_PID=$! COOPWELL_SITE=$site
 e2e_track "$COOPWELL_SERVER_PID"
 e2e_wait_until 10 test -s "$E2E_TMP/url"
 url=$(head -1 "$E2E_TMP/url")

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# F12 in the three window programs, played in Xvfb: the PNG it saves in the pictures folder is
+# the window's screenshot pixel for pixel (paused, so that the picture holds still; coopwell-gl2
+# with its camera turned), the path is said on stderr, two presses in a second give two files,
+# ~/Pictures/coopwell is the folder when no other is named, and a folder that cannot be made is
+# reported while the game goes on.
+source "$(dirname "$0")/lib.sh"
+e2e_init screenshot
+e2e_need xdotool pngtopnm
+e2e_start_xvfb
+export SDL_AUDIODRIVER=dummy
+t=$E2E_TMP
+
+white() { shot find "$1" ffffff | awk '{ print $1 }'; }
+banner_shown() {
+  e2e_screenshot "$t/banner.ppm" "$win"
+  (($(white "$t/banner.ppm") > 500))
+}
+# count FOLDER: the PNGs in it; has COUNT FOLDER: that many.
+count() { compgen -G "$1/*.png" | wc -l; }
+has() { [[ $(count "$2") -eq $1 ]]; }
+# The newest PNG there is the window's picture, once the flash is over.
+same_as_window() {
+  pngtopnm "$1" >"$t/saved.ppm" 2>/dev/null || return 1
+  e2e_screenshot "$t/window.ppm" "$win"
+  [[ $(shot compare "$t/saved.ppm" "$t/window.ppm") == same ]]
+}
+
+# check NAME KEYS PROGRAM ARGS...: F12 in a paused game, then twice in a row.
+check() {
+  local name=$1 keys=$2 pics=$t/pics-$1
+  shift 2
+  XDG_PICTURES_DIR=$pics e2e_spawn "$@"
+  win=$(e2e_wait_window coopwell)
+  e2e_focus "$win"
+  sleep 1
+  # KEYS is a list of key names, split on purpose.
+  # shellcheck disable=SC2086
+  [[ -n $keys ]] && xdotool key --delay 100 $keys
+  xdotool key p
+  for _ in $(seq 50); do banner_shown && break; sleep 0.1; done
+  xdotool key F12
+  e2e_wait_until 10 has 1 "$pics/coopwell"
+  local shot_file
+  shot_file=$(compgen -G "$pics/coopwell/coopwell-*.png")
+  e2e_wait_until 5 same_as_window "$shot_file"
+  e2e_save_png "$t/saved.ppm" "$name"
+  e2e_wait_until 5 grep -q "^screenshot: $shot_file\$" "$t/err"
+  read -r w h < <(shot size "$t/saved.ppm")
+  read -r _ _ ww wh < <(e2e_window_geometry "$win")
+  e2e_expect_eq "$w x $h" "$ww x $wh" "$name: the PNG's size is the window's"
+  [[ $(basename "$shot_file") =~ ^coopwell-[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(-[0-9]+)?\.png$ ]] ||
+    e2e_fail "$name: the file's name: $shot_file"
+  # Two presses at once: two more files, none replaced.
+  xdotool key F12 key F12
+  e2e_wait_until 10 has 3 "$pics/coopwell"
+  e2e_expect_eq "$(grep -c '^screenshot: ' "$t/err")" 3 "$name: three paths said"
+  e2e_note "$name: $(cd "$pics/coopwell" && echo *)"
+  xdotool key q
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$E2E_STATUS" 0 "$name: exit status"
+}
+
+check coopwell-sdl "" "$(e2e_program sdl)"
+check coopwell-sdl-scale3 "" "$(e2e_program sdl)" 3
+check coopwell-gl "" "$(e2e_program gl)"
+# The perspective view, turned and tilted: the PNG shows the camera as it is.
+check coopwell-gl2 "i f f t" "$(e2e_program gl2)"
+
+# No folder named: ~/Pictures/coopwell (xdg-user-dir, where installed, answers with the home
+# folder for a user without folder settings).
+mkdir -p "$t/home"
+HOME=$t/home XDG_CONFIG_HOME=$t/home/.config e2e_spawn "$(e2e_program sdl)"
+win=$(e2e_wait_window coopwell)
+e2e_focus "$win"
+xdotool key F12
+e2e_wait_until 10 has 1 "$t/home/Pictures/coopwell"
+xdotool key q
+e2e_wait_exit "$E2E_PID"
+
+# A pictures "folder" that is a file: said, nothing written, the game goes on.
+echo "not a folder" >"$t/blocker"
+XDG_PICTURES_DIR=$t/blocker e2e_spawn "$(e2e_program sdl)"
+win=$(e2e_wait_window coopwell)
+e2e_focus "$win"
+xdotool key F12
+e2e_wait_until 10 grep -q "^screenshot not saved: cannot make $t/blocker/coopwell: Not a directory\$" "$t/err"
+kill -0 "$E2E_PID" || e2e_fail "the game ended after a screenshot failed"
+e2e_expect_eq "$(cat "$t/blocker")" "not a folder" "the file in the folder's place"
+xdotool key q
+e2e_wait_exit "$E2E_PID"
+e2e_expect_eq "$E2E_STATUS" 0 "exit status after a failed screenshot"
+e2e_note "pass"
