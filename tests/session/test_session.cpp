@@ -197,3 +197,41 @@ TEST_F(SessionTest, AGameOverLeavesTheFinishedGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The browser's way: the session ticked at animation frames, never waiting.
+TEST_F(SessionTest, ATickedSessionRunsTheFramesDueAndNoneWhileHeld) {
+    testfront::run_frames(0);  // the test front-end's frame count from 0
+    struct TickHost : SessionHost {
+        bool pause = false;
+        std::vector<Showing> shown;
+        void read_input(Controls &controls) override {
+            if (pause && !controls.paused()) controls.pause();
+            if (!pause && controls.paused()) controls.go_on();
+        }
+        void wait(int64_t) override { ADD_FAILURE() << "a ticked session waited"; }
+        void show(Showing showing) override { shown.push_back(showing); }
+    } host;
+    Session session(host);
+    session.begin();
+    const struct {
+        int64_t now;
+        bool pause;
+        long frames;  // run so far
+    } ticks[] =
+        {
+            {1000 * MS, false, 1}, {1016 * MS, false, 1}, {1030 * MS, false, 2},
+            {1095 * MS, false, 4}, {1100 * MS, true, 4},  {5000 * MS, true, 4},
+            {5010 * MS, false, 5},  // going on: the time held is not owed
+            {5020 * MS, false, 5}, {5040 * MS, false, 6},
+        };
+    for (const auto &t : ticks) {
+        host.pause = t.pause;
+        EXPECT_TRUE(session.tick(t.now, 500));
+        EXPECT_EQ(testfront::frames_run, t.frames) << "at " << t.now;
+    }
+    EXPECT_EQ(host.shown, (std::vector<Showing>{Showing::PAUSED, Showing::PLAYING}));
+}
+
+}  // namespace
