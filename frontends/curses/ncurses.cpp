@@ -1,16 +1,14 @@
 // coopwell-curses: the game in a terminal, drawn with coloured characters. Two columns and one
 // line per tile; no score line and no sound output.
 //
-// Curses only draws. The keys are read straight from the terminal, so that quit keys are seen
-// at once whatever is queued behind them, a split escape sequence is not taken for Esc, and
-// terminals that speak the kitty keyboard protocol can report key releases.
+// Curses only draws (draw.cpp). The keys are read straight from the terminal and parsed here
+// (keyparse.cpp), so that quit keys are seen at once whatever is queued behind them, a split
+// escape sequence is not taken for Esc, and terminals that speak the kitty keyboard protocol can
+// report key releases. terminal.cpp sets the terminal up and puts it back, signals included.
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,31 +17,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <vector>
 
 #include "coopwell.h"
+#include "draw.h"
 #include "files.h"
+#include "keyparse.h"
 #include "replay.h"
 #include "session.h"
+#include "terminal.h"
+
+using keyparse::KeyEvent;
 
 const RasterOps *raster = nullptr;
-
-static const char *const duck_left[2] = {"<\\", "DD"};
-static const char *const duck_right[2] = {"/>", "DD"};
-static const char *const duck_up[2] = {"/\\", "DD"};
-static const char *const duck_down[2] = {"\\/", "DD"};
-static const char *const player_top = "AA";
-static const char *const player_bottom = "##";
-// By big_duck_dir, then big_duck_frame, then line from the top.
-static const char *const big_duck[2][2][3] = {
-    {{"_/===>", "|---| ", "\\---/ "}, {"_/===>", "|~~~| ", "\\---/ "}},
-    {{"<===\\_", " |---|", " \\---/"}, {"<===\\_", " |~~~|", " \\---/"}},
-};
-
-enum { PAIR_YELLOW = 1, PAIR_MAGENTA = 2, PAIR_GREEN = 3, PAIR_CYAN = 4 };
-
-constexpr int NEED_COLUMNS = 40;
-constexpr int NEED_LINES = 25;
 
 static const char usage_text[] =
     "Usage: coopwell-curses [-h] [--record FILE | --replay FILE]\n"
@@ -53,149 +39,8 @@ static const char usage_text[] =
     "Options:\n"
     "  -h, --help       this text\n";
 
-// ---------------------------------------------------------------------------------------------
-// The terminal: how it was, how to put it back from anywhere (a signal handler included), and
-// the kitty keyboard protocol.
-
-// The kitty protocol's progressive enhancement: disambiguate escape codes (1), report event
-// types (2: repeats and releases) and report all keys as escape codes (8), so every key, its
-// press and its release come as one unambiguous CSI u sequence.
-static const char kitty_query[] = "\033[?u";
-static const char kitty_push[] = "\033[>11u";
-static const char kitty_pop[] = "\033[<u";
-constexpr int KITTY_EVENT_TYPES = 2;
-
-// What the terminal said of the protocol: nothing yet (latching keys); enhancement pushed and
-// waiting for the terminal to confirm it; keys report releases.
-enum { KITTY_NONE, KITTY_PUSHED, KITTY_ON };
-static volatile sig_atomic_t kitty_state = KITTY_NONE;
-
-static struct termios shell_modes;  // as the program found the terminal
-static struct termios game_modes;   // as curses set it up
-// Escape sequences written by the signal handlers, taken from terminfo at start.
-static char leave_sequence[256];
-static size_t leave_length;
-static char enter_sequence[256];
-static size_t enter_length;
-
-static volatile sig_atomic_t resized;    // SIGWINCH: the size must be read again
-static volatile sig_atomic_t continued;  // back from Ctrl-Z: the picture must be redrawn
-
-static void write_all(const char *s, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(STDOUT_FILENO, s, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        s += w;
-        n -= size_t(w);
-    }
-}
-
-// Async-signal-safe: only write and tcsetattr. CAN first ends any escape sequence that curses
-// was half-way through writing.
-static void restore_terminal() {
-    if (kitty_state != KITTY_NONE) write_all(kitty_pop, sizeof kitty_pop - 1);
-    write_all(leave_sequence, leave_length);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_modes);
-}
-
-static void append_cap(char *buffer, size_t *length, size_t size, const char *cap) {
-    const char *s = tigetstr(cap);
-    if (s == nullptr || s == reinterpret_cast<const char *>(-1)) return;
-    size_t n = std::strlen(s);
-    if (*length + n >= size) return;
-    std::memcpy(buffer + *length, s, n);
-    *length += n;
-}
-
-static void prepare_sequences() {
-    leave_sequence[leave_length++] = '\030';
-    for (const char *cap : {"sgr0", "op", "cnorm", "rmcup"})
-        append_cap(leave_sequence, &leave_length, sizeof leave_sequence, cap);
-    for (const char *cap : {"smcup", "civis"})
-        append_cap(enter_sequence, &enter_length, sizeof enter_sequence, cap);
-}
-
-// A fatal signal: put the terminal back, then die of the same signal, so the parent sees what
-// happened (SA_RESETHAND has made the disposition the default again).
-static void on_fatal_signal(int sig) {
-    restore_terminal();
-    raise(sig);
-}
-
-static void install(int sig, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(sig, &action, nullptr);
-}
-
-// Ctrl-Z: the shell gets its terminal back while the game is stopped, and the game takes it
-// again when it goes on.
-static void on_stop(int) {
-    int saved_errno = errno;
-    restore_terminal();
-    install(SIGTSTP, SIG_DFL, 0);
-    raise(SIGTSTP);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // stopped here until SIGCONT
-    install(SIGTSTP, on_stop, SA_RESTART);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &game_modes);
-    write_all(enter_sequence, enter_length);
-    if (kitty_state != KITTY_NONE) write_all(kitty_push, sizeof kitty_push - 1);
-    continued = 1;
-    resized = 1;
-    errno = saved_errno;
-}
-
-static void on_resize(int) {
-    resized = 1;
-}
-
-static void install_signal_handlers() {
-    // Room to run the handler after a stack overflow.
-    static char alternate_stack[64 * 1024];
-    stack_t stack{};
-    stack.ss_sp = alternate_stack;
-    stack.ss_size = sizeof alternate_stack;
-    sigaltstack(&stack, nullptr);
-
-    // Every signal whose default is to end the process and that can be caught. One that the
-    // program was started with ignored (nohup) stays ignored.
-    static const int fatal[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,   SIGTRAP,   SIGABRT,
-                                SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,  SIGUSR2,   SIGPIPE,
-                                SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,  SIGVTALRM, SIGPROF,
-                                SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT};
-    auto catch_fatal = [](int sig) {
-        struct sigaction old {};
-        sigaction(sig, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) return;
-        install(sig, on_fatal_signal, SA_RESETHAND | SA_ONSTACK);
-    };
-    for (int sig : fatal) catch_fatal(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) catch_fatal(sig);
-    install(SIGTSTP, on_stop, SA_RESTART);
-    install(SIGWINCH, on_resize, SA_RESTART);
-}
-
-// The normal way out, after the session: the terminal as the program found it.
-static void put_terminal_back() {
-    if (kitty_state != KITTY_NONE) write_all(kitty_pop, sizeof kitty_pop - 1);
-    endwin();
-}
-
 static int64_t now_ns() {
     return monotonic_ns();
-}
-
-// Waits until the terminal has input, a signal arrives or `ns` pass (forever if negative).
-static void wait_input(int64_t ns) {
-    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-    struct timespec limit = {time_t(ns / 1'000'000'000), long(ns % 1'000'000'000)};
-    ppoll(&in, 1, ns < 0 ? nullptr : &limit, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,16 +57,10 @@ static uint8_t held;    // protocol: buttons whose keys are down
 static uint8_t tapped;  // protocol: buttons pressed since the last frame, so a tap counts
 static int skip_tapped;
 
-static bool too_small;
 // Where the keys being read report quit, pause and game keys (the session's), and what else ends
 // the game: a hung-up terminal.
 static Controls *controls;
 static bool hung_up;
-
-constexpr int KEY_ESC = 27;
-enum { PRESS = 1, REPEAT = 2, RELEASE = 3 };
-// Kitty modifier bits (the protocol sends them plus one).
-constexpr int MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_SUPER = 8;
 
 static uint8_t button_of(int key) {
     switch (key) {
@@ -250,6 +89,7 @@ static void queue_key(int key) {
 
 // One key event; `mods` are the kitty modifier bits (0 for plain terminal input).
 static void key_event(int key, int mods, int type) {
+    using namespace keyparse;
     if (type == REPEAT) return;
     uint8_t bit = button_of(key);
     if (type == RELEASE) {
@@ -300,8 +140,8 @@ static void key_event(int key, int mods, int type) {
 static void kitty_answer(int flags) {
     if (kitty_state == KITTY_NONE) {
         kitty_state = KITTY_PUSHED;
-        write_all(kitty_push, sizeof kitty_push - 1);
-        write_all(kitty_query, sizeof kitty_query - 1);
+        write_all(kitty_push);
+        write_all(kitty_query);
     } else if (kitty_state == KITTY_PUSHED && (flags & KITTY_EVENT_TYPES)) {
         kitty_state = KITTY_ON;
         held = tapped = 0;
@@ -309,201 +149,47 @@ static void kitty_answer(int flags) {
     }
 }
 
-// Reads "a:b:c;d:e..." parameter fields: field f, sub-field s, or `otherwise`.
-static int csi_number(const char *params, size_t length, int field, int sub, int otherwise) {
-    int f = 0, s = 0;
-    size_t i = 0;
-    while (i < length && (f != field || s != sub)) {
-        if (params[i] == ';') {
-            f++;
-            s = 0;
-        } else if (params[i] == ':') {
-            s++;
-        }
-        i++;
+static void act_on(const std::vector<KeyEvent> &events) {
+    for (const KeyEvent &e : events) {
+        if (e.kind == KeyEvent::KITTY_FLAGS)
+            kitty_answer(e.key);
+        else
+            key_event(e.key, e.mods, e.type);
     }
-    if (f != field || s != sub || i >= length || params[i] < '0' || params[i] > '9')
-        return otherwise;
-    int value = 0;
-    while (i < length && params[i] >= '0' && params[i] <= '9' && value < 1'000'000)
-        value = value * 10 + (params[i++] - '0');
-    return value;
 }
 
-static void csi_sequence(const char *params, size_t length, char final) {
-    if (final != 'u') return;  // cursor and function keys, answers to other queries: not ours
-    if (length > 0 && params[0] == '?') {
-        kitty_answer(csi_number(params + 1, length - 1, 0, 0, 0));
-        return;
-    }
-    int key = csi_number(params, length, 0, 0, -1);
-    int mods = csi_number(params, length, 1, 0, 1) - 1;
-    int type = csi_number(params, length, 1, 1, PRESS);
-    if (key >= 0) key_event(key, mods, type);
-}
-
-// Bytes from the terminal not yet understood: the tail of an escape sequence that has not
-// arrived in full, or a lone Esc that might still turn out to begin one.
-static char input[512];
-static size_t input_length;
-static int64_t input_pending_since;
-// A sequence too long for `input` (a paste into its parameters) is dropped to its final byte.
-static bool dropping_sequence;
-// A lone Esc is a quit once this long has passed without '[' or 'O' after it; a sequence that
-// stays incomplete this long (a stray '[' key after Esc) is dropped.
-constexpr int64_t ESC_WAIT_NS = 300'000'000;
-constexpr int64_t SEQUENCE_WAIT_NS = 1'000'000'000;
-
-static void parse_input() {
-    size_t i = 0;
-    if (dropping_sequence) {
-        while (i < input_length && input[i] >= 0x20 && input[i] <= 0x3f) i++;
-        if (i < input_length) {
-            dropping_sequence = false;
-            if (input[i] >= 0x40 && input[i] <= 0x7e) i++;
-        }
-    }
-    while (i < input_length) {
-        unsigned char c = static_cast<unsigned char>(input[i]);
-        if (c != KEY_ESC) {
-            if (c < 0x80) key_event(c, 0, PRESS);
-            i++;
-            continue;
-        }
-        if (i + 1 == input_length) break;  // what follows decides
-        char next = input[i + 1];
-        if (next == 'O') {
-            // SS3: a cursor or function key in application mode; none is a game key.
-            if (i + 2 == input_length) break;
-            i += 3;
-            continue;
-        }
-        // Esc and then another key, not a sequence: the Esc was pressed on its own.
-        if (next != '[') {
-            controls->quit();
-            i++;
-            continue;
-        }
-        size_t j = i + 2;
-        while (j < input_length && input[j] >= 0x20 && input[j] <= 0x3f) j++;
-        if (j == input_length) break;  // not all here yet
-        if (input[j] >= 0x40 && input[j] <= 0x7e) {
-            csi_sequence(input + i + 2, j - i - 2, input[j]);
-            i = j + 1;
-        } else {
-            i = j;  // broken off by a control character: drop what came
-        }
-    }
-    std::memmove(input, input + i, input_length - i);
-    input_length -= i;
-    // What is left began arriving now, or is still waiting from before.
-    if (i > 0) input_pending_since = now_ns();
-}
-
-// What is left in `input` when it has waited long enough: a lone Esc quits, the start of a
-// sequence that never ended is dropped. Returns how long it may still wait (negative: nothing
-// waits).
-static bool lone_esc;  // a lone Esc has waited long enough: a quit for the next read
-
-static int64_t settle_input(int64_t now) {
-    if (input_length == 0) return -1;
-    int64_t waited = now - input_pending_since;
-    if (input_length == 1) {
-        if (waited >= ESC_WAIT_NS) {
-            input_length = 0;
-            lone_esc = true;
-            return -1;
-        }
-        return ESC_WAIT_NS - waited;
-    }
-    if (waited >= SEQUENCE_WAIT_NS || input_length == sizeof input) {
-        input_length = 0;
-        return -1;
-    }
-    return SEQUENCE_WAIT_NS - waited;
-}
+static keyparse::KeyParser parser;
+// A lone Esc that has waited long enough while the session waited: a quit for the next read.
+static std::vector<KeyEvent> settled;
 
 // Takes everything the terminal has sent. A hung-up terminal ends the game.
 static void read_input() {
+    std::vector<KeyEvent> events;
+    char bytes[keyparse::KeyParser::CAPACITY];
     for (int round = 0; round < 64; round++) {
         struct pollfd in = {STDIN_FILENO, POLLIN, 0};
         if (poll(&in, 1, 0) <= 0) break;
-        if (input_length == 0) input_pending_since = now_ns();
-        ssize_t n = read(STDIN_FILENO, input + input_length, sizeof input - input_length);
+        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes - parser.pending());
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             hung_up = true;
             controls->quit();
             return;
         }
-        input_length += size_t(n);
-        parse_input();
-        if (input_length == sizeof input) {
-            input_length = 0;
-            dropping_sequence = true;
-        }
+        events.clear();
+        parser.feed(bytes, size_t(n), now_ns(), events);
+        act_on(events);
     }
-    settle_input(now_ns());
-    if (lone_esc) {
-        lone_esc = false;
-        controls->quit();
+    parser.settle(now_ns(), settled);
+    if (!settled.empty()) {
+        // One quit, however many waits saw the Esc settle.
+        settled.resize(1);
+        act_on(settled);
+        settled.clear();
     }
 }
 
 // ---------------------------------------------------------------------------------------------
-// Screen size and the held game: paused, or the terminal too small to show it.
-
-static void read_size() {
-    struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-        resizeterm(size.ws_row, size.ws_col);
-    too_small = LINES < NEED_LINES || COLS < NEED_COLUMNS;
-    clear();
-}
-
-static bool utf8;
-
-// The size message, broken into lines at spaces to fit however narrow the terminal is.
-static void draw_size_message() {
-    char text[128];
-    const char *times = utf8 ? "\u00d7" : "x";
-    std::snprintf(text, sizeof text,
-                  "coopwell needs a terminal of at least %d%s%d (this one is %d%s%d)", NEED_COLUMNS,
-                  times, NEED_LINES, COLS, times, LINES);
-    erase();
-    attrset(A_NORMAL);
-    const char *s = text;
-    for (int line = 0; *s != '\0' && line < LINES; line++) {
-        int width = 0, cut = 0, columns = 0;
-        for (int i = 0; s[i] != '\0'; i++) {
-            if ((static_cast<unsigned char>(s[i]) & 0xc0) == 0x80) continue;  // UTF-8 tail
-            if (columns == COLS) break;
-            columns++;
-            width = i + 1;
-            if (s[i] == ' ') cut = i;
-        }
-        while ((static_cast<unsigned char>(s[width]) & 0xc0) == 0x80) width++;
-        if (s[width] != '\0' && cut > 0) width = cut;
-        mvaddnstr(line, 0, s, width);
-        s += width;
-        while (*s == ' ') s++;
-    }
-    refresh();
-}
-
-static const char pause_banner[] = " Paused: p or a game key goes on ";
-
-// The held game: the size message, or the picture under the pause banner.
-static void draw_held() {
-    if (too_small) {
-        draw_size_message();
-        return;
-    }
-    RenderFrame();
-    attrset(A_REVERSE | A_BOLD);
-    mvaddstr(NEED_LINES / 2, (NEED_COLUMNS - int(sizeof pause_banner - 1)) / 2, pause_banner);
-    refresh();
-}
 
 static void after_stop() {
     if (!continued) return;
@@ -531,7 +217,7 @@ public:
         int64_t wait = deadline == NO_DEADLINE ? 250'000'000 : deadline - now;
         if (wait > 250'000'000) wait = 250'000'000;
         if (wait <= 0) return;
-        int64_t esc = settle_input(now);
+        int64_t esc = parser.settle(now, settled);
         wait_input(esc >= 0 && esc < wait ? esc : wait);
     }
 
@@ -602,7 +288,7 @@ int main(int argc, char **argv) {
     }
     std::setlocale(LC_ALL, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    tcgetattr(STDIN_FILENO, &shell_modes);
+    save_shell_modes();
 
     const char *term = std::getenv("TERM");
     if (newterm(nullptr, stdout, stdin) == nullptr)
@@ -619,20 +305,12 @@ int main(int argc, char **argv) {
     nodelay(stdscr, TRUE);
     // Curses never reads the keys here; it must not stop drawing to look for them either.
     typeahead(-1);
-    tcgetattr(STDIN_FILENO, &game_modes);
+    save_game_modes();
+    init_colours();
 
-    if (has_colors()) {
-        start_color();
-        init_pair(PAIR_YELLOW, COLOR_YELLOW, COLOR_BLACK);
-        init_pair(PAIR_MAGENTA, COLOR_MAGENTA, COLOR_BLACK);
-        init_pair(PAIR_GREEN, COLOR_GREEN, COLOR_BLACK);
-        init_pair(PAIR_CYAN, COLOR_CYAN, COLOR_BLACK);
-    }
-
-    prepare_sequences();
     install_signal_handlers();
     refresh();  // curses is now on the alternate screen, where the protocol's flags must go
-    write_all(kitty_query, sizeof kitty_query - 1);
+    write_all(kitty_query);
 
     too_small = LINES < NEED_LINES || COLS < NEED_COLUMNS;
     TerminalHost host;
@@ -710,64 +388,3 @@ static void take_keys() {
             break;
     }
 }
-
-// A moving thing's picture corner (x, y) to its top line and first column.
-static int line_of(int y) {
-    return 25 - (y >> 3);
-}
-static int column_of(int x) {
-    return x >> 2;
-}
-
-void RenderFrame() {
-    for (int r = 0; r < MAP_HEIGHT; r++) {
-        move(24 - r, 0);
-        for (int c = 0; c < MAP_WIDTH; c++) {
-            int t = levelmap[c + MAP_WIDTH * r];
-            if (t & TILE_LADDER) {
-                attrset(COLOR_PAIR(PAIR_MAGENTA));
-                addstr("II");
-            } else if (t & TILE_WALL) {
-                attrset(COLOR_PAIR(PAIR_GREEN));
-                addstr("==");
-            } else if (t & TILE_EGG) {
-                attrset(COLOR_PAIR(PAIR_YELLOW) | A_BOLD);
-                addstr("{}");
-            } else if (t & TILE_GRAIN) {
-                attrset(COLOR_PAIR(PAIR_MAGENTA));
-                addstr("..");
-            } else {
-                addstr("  ");
-            }
-        }
-    }
-
-    attrset(COLOR_PAIR(PAIR_CYAN) | A_BOLD);
-    for (int i = 0; i < num_ducks; i++) {
-        const DuckState &d = duck[i];
-        const char *const *glyph = d.dir == DIR_RIGHT  ? duck_right
-                                   : d.dir == DIR_LEFT ? duck_left
-                                   : d.dir == DIR_UP   ? duck_up
-                                                       : duck_down;
-        int line = line_of(d.y), col = column_of(d.x);
-        mvaddstr(line, col, glyph[0]);
-        mvaddstr(line + 1, col, glyph[1]);
-    }
-
-    attrset(COLOR_PAIR(PAIR_YELLOW) | A_BOLD);
-    int line = line_of(player_y);
-    mvaddstr(line, column_of(player_x), player_top);
-    if (line <= 23) mvaddstr(line + 1, column_of(player_x), player_bottom);
-
-    if (have_lift) {
-        attrset(COLOR_PAIR(PAIR_YELLOW) | A_BOLD);
-        for (int i = 0; i < 2; i++) mvaddstr(line_of(lift_y[i]), column_of(lift_x), "----");
-    }
-
-    const char *const *bd = big_duck[big_duck_dir == BIG_DUCK_LEFT][big_duck_frame & 1];
-    for (int i = 0; i < 3; i++) mvaddstr(line_of(big_duck_y) + i, column_of(big_duck_x), bd[i]);
-
-    refresh();
-}
-
-void RenderBackground() {}

@@ -1,0 +1,16 @@
+// What coopwell-curses draws: the game (two columns and one line per tile), the pause banner,
+// and the message for a terminal too small to show the game.
+#pragma once
+
+constexpr int NEED_COLUMNS = 40;
+constexpr int NEED_LINES = 25;
+
+extern bool too_small;  // the terminal cannot show the game, which is held until it can
+extern bool utf8;       // the terminal's characters are UTF-8
+
+// The colour pairs the drawing uses, once curses has started.
+void init_colours();
+// The terminal's size read again after a resize.
+void read_size();
+// The held game: the size message, or the picture under the pause banner.
+void draw_held();
