@@ -41,8 +41,7 @@ void csi_sequence(const char *params, size_t length, char final, std::vector<Key
 
 }  // namespace
 
-void KeyParser::feed(const char *bytes, size_t length, int64_t now_ns,
-                     std::vector<KeyEvent> &out) {
+void KeyParser::feed(const char *bytes, size_t length, int64_t now_ns, std::vector<KeyEvent> &out) {
     while (length > 0) {
         if (length_ == 0) pending_since_ = now_ns;
         size_t n = length < CAPACITY - length_ ? length : CAPACITY - length_;

@@ -43,7 +43,8 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"plain keys", {".,az qQlpm"},
+    {"plain keys",
+     {".,az qQlpm"},
      {press('.'), press(','), press('a'), press('z'), press(' '), press('q'), press('Q'),
       press('l'), press('p'), press('m')}},
     {"control characters pass as keys", {"\x03\r"}, {press(3), press('\r')}},
@@ -54,13 +55,15 @@ const Case cases[] = {
     {"kitty press, repeat and release",
      {"\033[46;1:1u\033[46;1:2u\033[46;1:3u"},
      {event('.', 0, PRESS), event('.', 0, REPEAT), event('.', 0, RELEASE)}},
-    {"kitty modifiers (sent plus one)", {"\033[99;5u\033[97;2u"},
+    {"kitty modifiers (sent plus one)",
+     {"\033[99;5u\033[97;2u"},
      {press('c', MOD_CTRL), press('a', MOD_SHIFT)}},
     {"kitty Esc key", {"\033[27u"}, {press(KEY_ESC)}},
     {"kitty alternate keys are skipped", {"\033[97:65;2u"}, {press('a', MOD_SHIFT)}},
     {"kitty answers to the query", {"\033[?0u\033[?11u"}, {flags(0), flags(11)}},
     {"a CSI u without a key number is dropped", {"\033[;2ua"}, {press('a')}},
-    {"a sequence split anywhere", {"\033", "[", "4", "6;1:", "3u", "a"},
+    {"a sequence split anywhere",
+     {"\033", "[", "4", "6;1:", "3u", "a"},
      {event('.', 0, RELEASE), press('a')}},
     {"SS3 split after O", {"\033O", "Bq"}, {press('q')}},
     {"Esc then a key: Esc pressed on its own", {"\033q"}, {press(KEY_ESC), press('q')}},
@@ -90,7 +93,9 @@ TEST(KeyParser, WaitsDecideALoneEsc) {
         {"Esc, waited", {"\033"}, 300, {press(KEY_ESC)}},
         {"Esc [ is a sequence begun, never an Esc", {"\033["}, 5000, {}},
         {"Esc O is a sequence begun", {"\033O"}, 5000, {}},
-        {"a key, then Esc: the Esc waits from its own arrival", {"a", "\033"}, 300,
+        {"a key, then Esc: the Esc waits from its own arrival",
+         {"a", "\033"},
+         300,
          {press('a'), press(KEY_ESC)}},
     };
     for (const Wait &w : waits) {
