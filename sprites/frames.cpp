@@ -1,12 +1,12 @@
 // The farmer's frame rule, shared by both 2D front-ends.
 #include "coopwell.h"
+#include "hud.h"
 #include "sprites.h"
 
 const Sprite *PlayerSprite() {
-    const Sprite *const *table = player_face == FACE_UP     ? sprite_player_up
-                                 : player_face == FACE_LEFT ? sprite_player_l
-                                                            : sprite_player_r;
-    return table[PlayerStep()];
+    static const Sprite *const *const tables[3] = {sprite_player_r, sprite_player_l,
+                                                   sprite_player_up};
+    return tables[FarmerTable()][PlayerStep()];
 }
 
 void PausedBanner(BannerFill fill) {

@@ -4,6 +4,7 @@
 
 #include "coopwell.h"
 #include "gl.h"
+#include "hud.h"
 #include "sdl_layer.h"
 
 SceneVert *scene_array = nullptr;
@@ -41,6 +42,11 @@ static float TileY(int r) {
     return 8.0f * r + 7;
 }
 
+// The top edges of the status lines' pieces (the places across are in hud.h): the first line's
+// labels and digits and its hats, the second line's labels and digits.
+constexpr float SCORE_LABEL_Y = 240, SCORE_DIGIT_Y = 239, HAT_Y = 231;
+constexpr float LINE2_LABEL_Y = 228, LINE2_DIGIT_Y = 227;
+
 // The entry of one decimal digit of the core's counters.
 static const GlTexture *Digit(int d) {
     if (d < 0 || d > 9) internal_error("a counter digit outside 0..9");
@@ -51,18 +57,21 @@ void BuildBackground() {
     scene_verts = 0;
 
     // The status lines' fixed parts, in their table order.
-    AddSceneSprite(gltex_score, 0, 240);
-    for (int n = 0; n < num_players; n++) AddSceneSprite(gltex_blank, 27 + 34 * n, 240);
-    AddSceneSprite(gltex_player, 0, 228);
-    AddSceneSprite(Digit(current_player + 1), 27, 227);
-    AddSceneSprite(gltex_level, 36, 228);
+    AddSceneSprite(gltex_score, hud::SCORE_LABEL_X, SCORE_LABEL_Y);
+    for (int n = 0; n < num_players; n++)
+        AddSceneSprite(gltex_blank, hud::player_box_x(n), SCORE_LABEL_Y);
+    AddSceneSprite(gltex_player, hud::PLAYER_LABEL_X, LINE2_LABEL_Y);
+    AddSceneSprite(Digit(current_player + 1), hud::PLAYER_DIGIT_X, LINE2_DIGIT_Y);
+    AddSceneSprite(gltex_level, hud::LEVEL_LABEL_X, LINE2_LABEL_Y);
     const int n = current_level + 1;
-    AddSceneSprite(Digit(n % 10), 69, 227);
-    AddSceneSprite(Digit((n / 10) % 10), 64, 227);  // always: level 5 reads 05
-    if (n >= 100) AddSceneSprite(Digit((n / 100) % 10), 59, 227);
-    AddSceneSprite(gltex_bonus, 78, 228);
-    AddSceneSprite(Digit(0), 117, 227);  // the bonus counts in tens
-    AddSceneSprite(gltex_time, 126, 228);
+    AddSceneSprite(Digit(n % 10), hud::level_digit_x(0), LINE2_DIGIT_Y);
+    // Always: level 5 reads 05.
+    AddSceneSprite(Digit((n / 10) % 10), hud::level_digit_x(1), LINE2_DIGIT_Y);
+    if (n >= 100) AddSceneSprite(Digit((n / 100) % 10), hud::level_digit_x(2), LINE2_DIGIT_Y);
+    AddSceneSprite(gltex_bonus, hud::BONUS_LABEL_X, LINE2_LABEL_Y);
+    // The bonus counts in tens.
+    AddSceneSprite(Digit(0), hud::bonus_digit_x(3), LINE2_DIGIT_Y);
+    AddSceneSprite(gltex_time, hud::TIME_LABEL_X, LINE2_LABEL_Y);
 
     // The map, column by column. Eggs and grain can vanish during play, so they are only
     // listed here and drawn per frame while their tile still holds them.
@@ -81,23 +90,23 @@ void BuildBackground() {
         }
     }
 
-    AddSceneSprite(have_big_duck ? gltex_cage_open : gltex_cage_closed, 0, 220);
+    AddSceneSprite(have_big_duck ? gltex_cage_open : gltex_cage_closed, hud::CAGE_X, hud::CAGE_Y);
 }
 
 void EmitPlayerHUD(int n, SpriteSink sink) {
     const PlayerData &p = all_player_data[n];
-    const int x0 = 27 + 34 * n;
     // score[0] and score[1] never show.
-    for (int i = 0; i < 6; i++) sink(Digit(p.score[2 + i]), x0 + 1 + 5 * i, 239);
-    const int hats = p.lives < 8 ? p.lives : 8;
-    for (int k = 0; k < hats; k++) sink(gltex_hat, x0 + 4 * k, 231);
+    for (int i = 0; i < hud::SCORE_DIGITS; i++)
+        sink(Digit(p.score[2 + i]), hud::score_digit_x(n, i), SCORE_DIGIT_Y);
+    const int hats = p.lives < hud::MAX_HATS ? p.lives : hud::MAX_HATS;
+    for (int k = 0; k < hats; k++) sink(gltex_hat, hud::hat_x(n, k), HAT_Y);
 }
 
 void EmitFrameSprites(SpriteSink sink) {
     for (int n = 0; n < num_players; n++) EmitPlayerHUD(n, sink);
 
-    for (int i = 0; i < 3; i++) sink(Digit(bonus[i]), 102 + 5 * i, 227);
-    for (int i = 0; i < 3; i++) sink(Digit(timer_ticks[i]), 145 + 5 * i, 227);
+    for (int i = 0; i < 3; i++) sink(Digit(bonus[i]), hud::bonus_digit_x(i), LINE2_DIGIT_Y);
+    for (int i = 0; i < 3; i++) sink(Digit(timer_ticks[i]), hud::timer_digit_x(i), LINE2_DIGIT_Y);
 
     for (int i = 0; i < item_count; i++) {
         const int p = item_pos[i];
@@ -108,15 +117,11 @@ void EmitFrameSprites(SpriteSink sink) {
 
     for (int i = 0; i < num_ducks; i++) {
         const int f = DuckSprite(i);
-        // Eating to the left, the head reaches into the 8 units left of the body.
-        const int x = duck[i].x - (f >= 8 ? 8 : 0);
-        sink(gltex_duck[f], x, duck[i].y);
+        sink(gltex_duck[f], DuckPictureX(i, f), duck[i].y);
     }
 
-    GlTexture *const *farmer = player_face == FACE_UP     ? gltex_player_up
-                               : player_face == FACE_LEFT ? gltex_player_l
-                                                          : gltex_player_r;
-    sink(farmer[PlayerStep()], player_x, player_y);
+    GlTexture *const *const farmer[3] = {gltex_player_r, gltex_player_l, gltex_player_up};
+    sink(farmer[FarmerTable()][PlayerStep()], player_x, player_y);
 
     if (have_lift) {
         sink(gltex_lift, lift_x, lift_y[0]);
@@ -124,8 +129,7 @@ void EmitFrameSprites(SpriteSink sink) {
     }
 
     // Drawn caged or free, on every frame, over the cage.
-    const GlTexture *big = big_duck_dir == BIG_DUCK_LEFT
-                               ? (big_duck_frame ? gltex_big_duck_l2 : gltex_big_duck_l1)
-                               : (big_duck_frame ? gltex_big_duck_r2 : gltex_big_duck_r1);
-    sink(big, big_duck_x, big_duck_y);
+    const GlTexture *const big[4] = {gltex_big_duck_r1, gltex_big_duck_r2, gltex_big_duck_l1,
+                                     gltex_big_duck_l2};
+    sink(big[BigDuckFrame()], big_duck_x, big_duck_y);
 }

@@ -4,9 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hud.h"
 #include "raster.h"
 
 uint8_t pixels[PICTURE_HEIGHT][PICTURE_WIDTH];
+
+// The rows of the status lines in the picture (the places across are in hud.h): the first
+// line's labels and digits and its hats, the second line's labels and digits.
+constexpr int SCORE_LABEL_Y = 248, SCORE_DIGIT_Y = 247, HAT_Y = 238;
+constexpr int LINE2_LABEL_Y = 232, LINE2_DIGIT_Y = 231;
 const Sprite *player_sprite = nullptr;
 
 // ---------------------------------------------------------------------------------------------
@@ -112,19 +118,19 @@ void DrawPlayer() {
 }
 
 void DrawTimer(int digit) {
-    Do_RenderDigit(145 + 5 * digit, 231, timer_ticks[digit]);
+    Do_RenderDigit(hud::timer_digit_x(digit), LINE2_DIGIT_Y, timer_ticks[digit]);
 }
 
 void DrawBonus(int digit) {
-    Do_RenderDigit(102 + 5 * digit, 231, bonus[digit]);
+    Do_RenderDigit(hud::bonus_digit_x(digit), LINE2_DIGIT_Y, bonus[digit]);
 }
 
 void DrawScore(int digit, int old_value, int new_value) {
     // The two highest digits are kept but never shown.
     if (digit < 2) return;
-    int x = 18 + 34 * current_player + 5 * digit;
-    Do_RenderDigit(x, 247, old_value);
-    Do_RenderDigit(x, 247, new_value);
+    int x = hud::score_digit_x(current_player, digit - 2);
+    Do_RenderDigit(x, SCORE_DIGIT_Y, old_value);
+    Do_RenderDigit(x, SCORE_DIGIT_Y, new_value);
 }
 
 void DrawTile(int x, int y, int value) {
@@ -149,26 +155,21 @@ void DrawTile(int x, int y, int value) {
 }
 
 void DrawBigDuck() {
-    const Sprite *sprite;
-    if (big_duck_dir == BIG_DUCK_LEFT)
-        sprite = big_duck_frame ? &SPRITE_BIGDUCK_L2 : &SPRITE_BIGDUCK_L1;
-    else
-        sprite = big_duck_frame ? &SPRITE_BIGDUCK_R2 : &SPRITE_BIGDUCK_R1;
-    Do_RenderSprite(big_duck_x, big_duck_y, sprite, INK_FARMER);
+    static const Sprite *const frames[4] = {&SPRITE_BIGDUCK_R1, &SPRITE_BIGDUCK_R2,
+                                            &SPRITE_BIGDUCK_L1, &SPRITE_BIGDUCK_L2};
+    Do_RenderSprite(big_duck_x, big_duck_y, frames[BigDuckFrame()], INK_FARMER);
 }
 
 void DrawDuck(int i) {
     int f = DuckSprite(i);
     if (f < 0 || f > 9) internal_error("DrawDuck: duck frame out of range");
-    // Eating to the left, the head reaches into the tile in front; the body stays at x.
-    int x = duck[i].x - (f >= 8 ? 8 : 0);
-    Do_RenderSprite(x, duck[i].y, sprite_duck[f], INK_DUCK);
+    Do_RenderSprite(DuckPictureX(i, f), duck[i].y, sprite_duck[f], INK_DUCK);
 }
 
 void DrawLife(int n) {
-    // The score line has room for 8 hats per player.
-    if (n > 8) return;
-    Do_RenderSprite(23 + 34 * current_player + 4 * n, 238, &SPRITE_HAT, INK_FARMER);
+    // Life n is the n-th hat.
+    if (n > hud::MAX_HATS) return;
+    Do_RenderSprite(hud::hat_x(current_player, n - 1), HAT_Y, &SPRITE_HAT, INK_FARMER);
 }
 
 void DrawLift(int x, int y) {
@@ -192,40 +193,42 @@ const RasterOps raster_4bit = {
 
 void DrawLives(int p) {
     const PlayerData &data = all_player_data[p];
-    for (int i = 0; i < 6; i++) Do_RenderDigit(28 + 34 * p + 5 * i, 247, data.score[i + 2]);
-    int hats = data.lives > 8 ? 8 : data.lives;
+    for (int i = 0; i < hud::SCORE_DIGITS; i++)
+        Do_RenderDigit(hud::score_digit_x(p, i), SCORE_DIGIT_Y, data.score[i + 2]);
+    int hats = data.lives > hud::MAX_HATS ? hud::MAX_HATS : data.lives;
     for (int j = 0; j < hats; j++)
-        Do_RenderSprite(27 + 34 * p + 4 * j, 238, &SPRITE_HAT, INK_FARMER);
+        Do_RenderSprite(hud::hat_x(p, j), HAT_Y, &SPRITE_HAT, INK_FARMER);
 }
 
 void DrawHUD() {
-    Do_RenderSprite(0, 248, &SPRITE_SCORE, INK_LINE);
+    Do_RenderSprite(hud::SCORE_LABEL_X, SCORE_LABEL_Y, &SPRITE_SCORE, INK_LINE);
     // The current player's digits are drawn over this box in the same ink: they show as holes.
-    Do_RenderSprite(27 + 34 * current_player, 248, &SPRITE_BLANK, INK_LINE);
+    Do_RenderSprite(hud::player_box_x(current_player), SCORE_LABEL_Y, &SPRITE_BLANK, INK_LINE);
     for (int p = 0; p < num_players; p++) DrawLives(p);
 
-    Do_RenderSprite(0, 232, &SPRITE_PLAYER, INK_LINE);
-    Do_RenderDigit(27, 231, current_player + 1);
+    Do_RenderSprite(hud::PLAYER_LABEL_X, LINE2_LABEL_Y, &SPRITE_PLAYER, INK_LINE);
+    Do_RenderDigit(hud::PLAYER_DIGIT_X, LINE2_DIGIT_Y, current_player + 1);
 
-    Do_RenderSprite(36, 232, &SPRITE_LEVEL, INK_LINE);
+    Do_RenderSprite(hud::LEVEL_LABEL_X, LINE2_LABEL_Y, &SPRITE_LEVEL, INK_LINE);
     int n = current_level + 1;
-    if (n >= 100) Do_RenderDigit(59, 231, n / 100);
-    Do_RenderDigit(64, 231, (n / 10) % 10);
-    Do_RenderDigit(69, 231, n % 10);
+    if (n >= 100) Do_RenderDigit(hud::level_digit_x(2), LINE2_DIGIT_Y, n / 100);
+    Do_RenderDigit(hud::level_digit_x(1), LINE2_DIGIT_Y, (n / 10) % 10);
+    Do_RenderDigit(hud::level_digit_x(0), LINE2_DIGIT_Y, n % 10);
 
-    Do_RenderSprite(78, 232, &SPRITE_BONUS, INK_LINE);
-    for (int i = 0; i < 3; i++) Do_RenderDigit(102 + 5 * i, 231, bonus[i]);
-    Do_RenderDigit(117, 231, 0);  // the bonus counts in tens
+    Do_RenderSprite(hud::BONUS_LABEL_X, LINE2_LABEL_Y, &SPRITE_BONUS, INK_LINE);
+    for (int i = 0; i < 3; i++) Do_RenderDigit(hud::bonus_digit_x(i), LINE2_DIGIT_Y, bonus[i]);
+    Do_RenderDigit(hud::bonus_digit_x(3), LINE2_DIGIT_Y, 0);  // the bonus counts in tens
 
-    Do_RenderSprite(126, 232, &SPRITE_TIME, INK_LINE);
+    Do_RenderSprite(hud::TIME_LABEL_X, LINE2_LABEL_Y, &SPRITE_TIME, INK_LINE);
     // The level has just started, so the timer's two lower digits are 0.
-    Do_RenderDigit(145, 231, timer_ticks[0]);
-    Do_RenderDigit(150, 231, 0);
-    Do_RenderDigit(155, 231, 0);
+    Do_RenderDigit(hud::timer_digit_x(0), LINE2_DIGIT_Y, timer_ticks[0]);
+    Do_RenderDigit(hud::timer_digit_x(1), LINE2_DIGIT_Y, 0);
+    Do_RenderDigit(hud::timer_digit_x(2), LINE2_DIGIT_Y, 0);
 }
 
 void DrawCage() {
-    Do_RenderSprite(0, 220, have_big_duck ? &SPRITE_CAGE_OPEN : &SPRITE_CAGE_CLOSED, INK_FARMER);
+    Do_RenderSprite(hud::CAGE_X, hud::CAGE_Y,
+                    have_big_duck ? &SPRITE_CAGE_OPEN : &SPRITE_CAGE_CLOSED, INK_FARMER);
 }
 
 // ---------------------------------------------------------------------------------------------
