@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # F12 in the three window programs, played in Xvfb: the PNG it saves in the pictures folder is
 # the window's screenshot pixel for pixel (paused, so that the picture holds still; coopwell-gl2
-# with its camera turned), the path is said on stderr, two presses in a second give two files,
+# with its camera turned), the path is said on stderr, two presses in a second give two files;
+# in coopwell-curses (tmux) the screen saved as text with its colours, said at the end;
 # ~/Pictures/coopwell is the folder when no other is named, and a folder that cannot be made is
 # reported while the game goes on.
 source "$(dirname "$0")/lib.sh"
@@ -19,6 +20,7 @@ banner_shown() {
 # count FOLDER: the PNGs in it; has COUNT FOLDER: that many.
 count() { compgen -G "$1/*.png" | wc -l; }
 has() { [[ $(count "$2") -eq $1 ]]; }
+has_text() { [[ $(compgen -G "$2/*.ans" | wc -l) -eq $1 ]]; }
 # The newest PNG there is the window's picture, once the flash is over.
 same_as_window() {
   pngtopnm "$1" >"$t/saved.ppm" 2>/dev/null || return 1
@@ -66,6 +68,30 @@ check coopwell-sdl-scale3 "" "$(e2e_program sdl)" 3
 check coopwell-gl "" "$(e2e_program gl)"
 # The perspective view, turned and tilted: the PNG shows the camera as it is.
 check coopwell-gl2 "i f f t" "$(e2e_program gl2)"
+
+# coopwell-curses: the screen as text with its colours, beside the others.
+pics=$t/pics-curses
+CURSES_ENV="XDG_PICTURES_DIR=$pics" CURSES_ARGS="2>$t/curses.err" e2e_curses_start
+e2e_curses_keys p
+e2e_wait_until 5 grep -q Paused < <(e2e_curses_screen)
+e2e_curses_keys F12
+e2e_wait_until 10 has_text 1 "$pics/coopwell"
+saved=$(compgen -G "$pics/coopwell/coopwell-*.ans")
+# Its letters are the screen's, line for line (trailing blanks left out).
+e2e_expect_eq "$(sed 's/\x1b\[[0-9;]*m//g' "$saved")" "$(e2e_curses_screen | sed 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')" \
+  "coopwell-curses: the saved screen's text"
+# And its colours: walls green, ladders and grain magenta, the farmer and eggs bold yellow.
+for sgr in '0;32m==' '0;35mII' '0;1;33m'; do
+  grep -qF $'\e['"$sgr" "$saved" || e2e_fail "coopwell-curses: no ESC[$sgr in the saved screen"
+done
+e2e_curses_keys F12 F12
+e2e_wait_until 10 has_text 3 "$pics/coopwell"
+e2e_curses_keys q
+e2e_curses_wait_exit q
+e2e_expect_eq "$E2E_STATUS" 0 "coopwell-curses: exit status"
+e2e_expect_eq "$(grep -c "^screenshot: $pics/coopwell/coopwell-.*\.ans\$" "$t/curses.err")" 3 \
+  "coopwell-curses: the three files said at the end"
+e2e_note "coopwell-curses: $(cd "$pics/coopwell" && echo *)"
 
 # No folder named: ~/Pictures/coopwell (xdg-user-dir, where installed, answers with the home
 # folder for a user without folder settings).
