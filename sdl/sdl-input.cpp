@@ -42,7 +42,7 @@ void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
         return;
     }
     if (sym == SDLK_F12) {
-        if (pressed) screenshot_requested = 1;
+        if (pressed) screenshot_requested++;
         return;
     }
     switch (sym) {

@@ -57,10 +57,9 @@ public:
             repaint_requested = 0;
             RepaintWindow(screen != Showing::PLAYING);
         }
-        if (screenshot_requested) {
-            screenshot_requested = 0;
+        // One picture for each press, however many came together.
+        for (; screenshot_requested > 0; screenshot_requested--)
             take_screenshot(screen != Showing::PLAYING);
-        }
     }
 
     void frame_late(bool late) override { skip_frame = late ? 1 : 0; }

@@ -137,7 +137,8 @@ void toggle_fullscreen();
 void RepaintWindow(int paused_picture);
 
 // ---- screenshots ------------------------------------------------------------------------------
-// Set by F12: the window's picture is to be saved (sdl-poll.cpp acts on it between frames).
+// F12 presses not yet acted on: the window's picture is to be saved that many times (sdl-poll.cpp
+// acts on them between frames).
 extern int screenshot_requested;
 // Saves the window's picture as a PNG in $XDG_PICTURES_DIR/coopwell (the folder `xdg-user-dir
 // PICTURES` names, else ~/Pictures/coopwell), named by the date and time and never in place of

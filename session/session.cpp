@@ -56,8 +56,10 @@ bool Session::hold(Showing screen) {
     controls_.go_on_ = false;
     show(screen);
     for (;;) {
-        host_.attend(screen_);
+        // What was read is attended to before the wait, which may be long: a key that asked
+        // for something (a screenshot) must not wait for the next event.
         if (!read()) return false;
+        host_.attend(screen_);
         const bool over = (screen == Showing::GAME_OVER ? controls_.go_on_ : !controls_.paused_) &&
                           !host_.must_hold();
         if (over) break;
