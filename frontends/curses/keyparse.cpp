@@ -28,7 +28,14 @@ int csi_number(const char *params, size_t length, int field, int sub, int otherw
 }
 
 void csi_sequence(const char *params, size_t length, char final, std::vector<KeyEvent> &out) {
-    if (final != 'u') return;  // cursor and function keys, answers to other queries: not ours
+    if (final == '~') {
+        // Of the function keys only F12 is the game's (the screenshot).
+        if (csi_number(params, length, 0, 0, -1) == 24)
+            out.push_back({KeyEvent::KEY, KEY_F12, csi_number(params, length, 1, 0, 1) - 1,
+                           csi_number(params, length, 1, 1, PRESS)});
+        return;
+    }
+    if (final != 'u') return;  // cursor keys, answers to other queries: not ours
     if (length > 0 && params[0] == '?') {
         out.push_back({KeyEvent::KITTY_FLAGS, csi_number(params + 1, length - 1, 0, 0, 0), 0, 0});
         return;

@@ -11,6 +11,8 @@
 namespace keyparse {
 
 constexpr int KEY_ESC = 27;
+// F12 (CSI 24 ~, the same with the protocol): a key number past every character.
+constexpr int KEY_F12 = 0x110000 + 12;
 // The kitty protocol's event types (plain terminal input is all presses).
 enum { PRESS = 1, REPEAT = 2, RELEASE = 3 };
 // Kitty modifier bits (the protocol sends them plus one).

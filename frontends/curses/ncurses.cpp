@@ -17,12 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "coopwell.h"
 #include "draw.h"
 #include "files.h"
 #include "keyparse.h"
+#include "pictures.h"
 #include "replay.h"
 #include "session.h"
 #include "terminal.h"
@@ -36,6 +38,7 @@ static const char usage_text[] =
     "Keys: . and , walk right and left, a and z climb up and down, Space jumps,\n"
     "      p pauses and goes on, l skips to the next level, q, Q or Esc quits.\n"
     "      m (mute) is accepted, but a terminal plays no sound.\n"
+    "      F12 saves the screen, as text with its colours, in ~/Pictures/coopwell.\n"
     "Options:\n"
     "  -h, --help       this text\n";
 
@@ -87,6 +90,48 @@ static void queue_key(int key) {
     key_queue[queued_keys++] = key;
 }
 
+// F12 presses not yet acted on (the host saves the screen once for each).
+static int screenshots_wanted;
+// What the screenshots said, told on stderr once the screen is the shell's again.
+static std::string screenshot_notes;
+
+// F12: the screen as text with its colours (ANSI escape sequences), saved beside the window
+// programs' screenshots; the terminal flashes.
+static void save_screen() {
+    std::string text;
+    for (int y = 0; y < LINES; y++) {
+        std::string line;
+        int shown = -1;  // the SGR state written so far: colour pair and bold
+        size_t kept = 0;
+        for (int x = 0; x < COLS; x++) {
+            const chtype ch = mvwinch(stdscr, y, x);
+            const int pair = PAIR_NUMBER(ch & A_COLOR), state = pair * 2 + ((ch & A_BOLD) != 0);
+            const char c = char(ch & A_CHARTEXT);
+            if (state != shown && c != ' ') {
+                short fg = COLOR_WHITE, bg = COLOR_BLACK;
+                if (pair) pair_content(short(pair), &fg, &bg);
+                line += "\033[0";
+                if (ch & A_BOLD) line += ";1";
+                if (pair) line += ";3" + std::to_string(fg);
+                line += "m";
+                shown = state;
+            }
+            line += c;
+            if (c != ' ') kept = line.size();
+        }
+        line.resize(kept);
+        text += line + (shown >= 0 ? "\033[0m\n" : "\n");
+    }
+    while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
+    std::string path, error;
+    if (pictures::save("ans", text.data(), text.size(), &path, &error)) {
+        screenshot_notes += "screenshot: " + path + "\n";
+    } else {
+        screenshot_notes += "screenshot not saved: " + error + "\n";
+    }
+    flash();
+}
+
 // One key event; `mods` are the kitty modifier bits (0 for plain terminal input).
 static void key_event(int key, int mods, int type) {
     using namespace keyparse;
@@ -94,6 +139,10 @@ static void key_event(int key, int mods, int type) {
     uint8_t bit = button_of(key);
     if (type == RELEASE) {
         held &= uint8_t(~bit);
+        return;
+    }
+    if (key == KEY_F12) {
+        screenshots_wanted++;
         return;
     }
     // With the protocol the terminal no longer turns these into signals; do as it would have.
@@ -232,6 +281,7 @@ public:
 
     void attend(Showing screen) override {
         after_stop();
+        for (; screenshots_wanted > 0; screenshots_wanted--) save_screen();
         if (!resized) return;
         resized = 0;
         read_size();
@@ -316,6 +366,7 @@ int main(int argc, char **argv) {
     TerminalHost host;
     Session(host).run();
     put_terminal_back();
+    std::fputs(screenshot_notes.c_str(), stderr);
     // A playback's verdict goes to the shell's screen, after the game's is gone.
     const int status = replay_finish();
     return hung_up ? 1 : status;
