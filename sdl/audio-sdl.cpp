@@ -39,14 +39,23 @@ void fill_audio(void * /*userdata*/, Uint8 *stream, int len) {
     }
     // Muted: the synthesiser runs on as if heard; only what reaches the device is silence.
     const bool silent = muted.load(std::memory_order_relaxed) != 0;
+    const int volume = output_volume.load(std::memory_order_relaxed);
     while (len > 0) {
         if (bufferpos == 0) mix_buffer();
         int bytes = (MIX_SAMPLES - bufferpos) * 2;
         if (bytes > len) bytes = len;
         if (silent) {
             std::memset(stream, 0, bytes);
-        } else {
+        } else if (volume >= 100) {
             std::memcpy(stream, samples + bufferpos * 2, bytes);
+        } else {
+            // Little-endian 16-bit samples, scaled on the way out.
+            for (int i = 0; i + 1 < bytes; i += 2) {
+                const uint8_t *in = samples + bufferpos * 2 + i;
+                int v = int16_t(uint16_t(in[0] | (in[1] << 8))) * volume / 100;
+                stream[i] = Uint8(v & 0xff);
+                stream[i + 1] = Uint8((v >> 8) & 0xff);
+            }
         }
         stream += bytes;
         len -= bytes;

@@ -2,6 +2,10 @@
 // commands (quit, pause) that the session acts on.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "coopwell.h"
 #include "sdl_layer.h"
@@ -12,23 +16,61 @@ float rotate_x, rotate_y;
 int projection_mode;
 std::atomic<int> paused;
 std::atomic<int> muted;
+std::atomic<int> output_volume{100};
 int fullscreen_requested;
 int repaint_requested;
 int screenshot_requested;
 
 namespace {
 
-// Row i lists the keys of button bit i. Each row ends at SDLK_ESCAPE (27), which therefore can
-// never be bound to a button.
-const int32_t keys[5][6] = {
-    {SDLK_PERIOD, SDLK_RIGHT, SDLK_ESCAPE, 0, 0, 0},
-    {SDLK_COMMA, SDLK_LEFT, SDLK_ESCAPE, 0, 0, 0},
-    {SDLK_z, SDLK_DOWN, SDLK_ESCAPE, 0, 0, 0},
-    {SDLK_a, SDLK_UP, SDLK_ESCAPE, 0, 0, 0},
-    {SDLK_SPACE, SDLK_HOME, SDLK_END, SDLK_PAGEUP, SDLK_PAGEDOWN, SDLK_ESCAPE},
-};
+// The binding table: the action of each key (prefs::Action), or NO_ACTION. Made from the
+// defaults until bind_keys is given the player's settings.
+constexpr int8_t NO_ACTION = -1;
+int8_t key_actions[SDLK_LAST];
+bool keys_bound;
 
-constexpr int32_t END_OF_ROW = SDLK_ESCAPE;
+// The button bit of each moving action (left, right, up, down, jump).
+constexpr uint8_t ACTION_BITS[] = {BTN_LEFT, BTN_RIGHT, BTN_UP, BTN_DOWN, BTN_JUMP};
+
+// Key names as SDL 1.2 names them (SDL_GetKeyName), in key_token's form. A library without the
+// names (the browser's SDL answers "unknown key" for all) gets the names of the keys a player
+// would bind: characters, the arrows, the editing keys and the function keys.
+const std::vector<std::pair<std::string, SDLKey>> &key_names() {
+    static std::vector<std::pair<std::string, SDLKey>> names;
+    if (!names.empty()) return names;
+    auto add = [](const std::string &token, int key) {
+        for (const auto &n : names)
+            if (n.first == token) return;
+        names.emplace_back(token, SDLKey(key));
+    };
+    for (int k = 1; k < SDLK_LAST; k++) {
+        const char *name = SDL_GetKeyName(SDLKey(k));
+        if (name && *name && std::strcmp(name, "unknown key") != 0) add(prefs::key_token(name), k);
+    }
+    for (int c = 33; c < 127; c++)
+        if (c < 'A' || c > 'Z') add(std::string(1, char(c)), c);
+    const std::pair<const char *, int> others[] = {
+        {"space", SDLK_SPACE},       {"escape", SDLK_ESCAPE},     {"return", SDLK_RETURN},
+        {"tab", SDLK_TAB},           {"backspace", SDLK_BACKSPACE}, {"delete", SDLK_DELETE},
+        {"left", SDLK_LEFT},         {"right", SDLK_RIGHT},       {"up", SDLK_UP},
+        {"down", SDLK_DOWN},         {"home", SDLK_HOME},         {"end", SDLK_END},
+        {"pageup", SDLK_PAGEUP},     {"pagedown", SDLK_PAGEDOWN}, {"insert", SDLK_INSERT}};
+    for (const auto &o : others) add(o.first, o.second);
+    for (int f = 1; f <= 15; f++) add("f" + std::to_string(f), SDLK_F1 + f - 1);
+    return names;
+}
+
+SDLKey key_of_token(const std::string &token) {
+    for (const auto &n : key_names())
+        if (n.first == token) return n.second;
+    return SDLK_UNKNOWN;
+}
+
+int action_of(SDLKey sym) {
+    if (!keys_bound) bind_keys(prefs::Settings(nullptr, nullptr));
+    return sym > 0 && sym < SDLK_LAST ? key_actions[sym] : NO_ACTION;
+}
+
 constexpr int DEAD_ZONE = 3200;  // axis values -3200..3200 give no direction
 constexpr float ROTATE_STEP = 0.2f;
 
@@ -37,32 +79,53 @@ constexpr uint8_t INPUT_BITS = BTN_RIGHT | BTN_LEFT | BTN_DOWN | BTN_UP | BTN_JU
 void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
     bool pressed = key.state == SDL_PRESSED;
     SDLKey sym = key.keysym.sym;
-    if (sym == SDLK_F11 || (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT))) {
+    if (sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT)) {
         if (pressed) fullscreen_requested = 1;
         return;
     }
-    if (sym == SDLK_F12) {
-        if (pressed) screenshot_requested++;
-        return;
-    }
-    switch (sym) {
-        case SDLK_ESCAPE:
-        case SDLK_q:
+    const int action = action_of(sym);
+    switch (action) {
+        case prefs::ACT_FULLSCREEN:
+            if (pressed) fullscreen_requested = 1;
+            return;
+        case prefs::ACT_SCREENSHOT:
+            if (pressed) screenshot_requested++;
+            return;
+        case prefs::ACT_QUIT:
             controls.quit();
             return;
-        case SDLK_p:
+        case prefs::ACT_PAUSE:
             if (pressed) controls.toggle_pause();
             return;
-        case SDLK_m:
+        case prefs::ACT_MUTE:
             if (pressed) muted = !muted;
             return;
+        case prefs::ACT_SKIP:
+            // While paused the level skip waits too.
+            if (!pressed && !controls.paused()) cheat = 1;
+            return;
+        case prefs::ACT_LEFT:
+        case prefs::ACT_RIGHT:
+        case prefs::ACT_UP:
+        case prefs::ACT_DOWN:
+        case prefs::ACT_JUMP: {
+            const uint8_t bit = ACTION_BITS[action];
+            if (pressed) {
+                buttons |= bit;
+                controls.go_on();  // a game key ends a pause, and counts
+            } else {
+                buttons &= uint8_t(~bit);
+            }
+            return;
+        }
         default:
             break;
     }
-    // While paused the camera and the level skip wait too; 'o' still follows its key, so that a
-    // view held across the pause ends when the key comes up.
+    // The camera keys of the 3D program, which a binding takes over. While paused the camera
+    // waits too; 'o' still follows its key, so that a view held across the pause ends when the
+    // key comes up.
     if (controls.paused() && (sym == SDLK_f || sym == SDLK_h || sym == SDLK_t || sym == SDLK_g ||
-                              sym == SDLK_i || sym == SDLK_l))
+                              sym == SDLK_i))
         return;
     switch (sym) {
         // The rotation keys act on the press and on the release alike.
@@ -89,23 +152,8 @@ void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
         case SDLK_i:
             if (!pressed) projection_mode = projection_mode == 2 ? 0 : 2;
             return;
-        case SDLK_l:
-            if (!pressed) cheat = 1;
-            return;
         default:
-            break;
-    }
-    for (int row = 0; row < 5; row++) {
-        uint8_t bit = uint8_t(1u << row);
-        for (int k = 0; keys[row][k] != END_OF_ROW; k++) {
-            if (keys[row][k] != sym) continue;
-            if (pressed) {
-                buttons |= bit;
-                controls.go_on();  // a game key ends a pause, and counts
-            } else {
-                buttons &= uint8_t(~bit);
-            }
-        }
+            return;
     }
 }
 
@@ -188,4 +236,18 @@ int wait_event_until(int64_t deadline) {
         // few milliseconds, or at the deadline if that comes first.
         sleep_until(deadline - now < EVENT_POLL_NS ? deadline : now + EVENT_POLL_NS);
     }
+}
+
+bool sdl_key_known(const std::string &token) {
+    return !token.empty() && key_of_token(token) != SDLK_UNKNOWN;
+}
+
+void bind_keys(const prefs::Settings &settings) {
+    std::memset(key_actions, NO_ACTION, sizeof key_actions);
+    for (int a = 0; a < prefs::ACTION_COUNT; a++)
+        for (const std::string &token : settings.keys(prefs::KEYS_WINDOW, a)) {
+            SDLKey k = key_of_token(token);
+            if (k != SDLK_UNKNOWN) key_actions[k] = int8_t(a);
+        }
+    keys_bound = true;
 }

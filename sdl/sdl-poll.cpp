@@ -72,6 +72,7 @@ int run_sdl_session() {
     Session session(host);
     session.run();
     const int status = replay_finish();
+    save_player_settings();
     return finish_sdl(status, session.controls().quit_signal());
 }
 

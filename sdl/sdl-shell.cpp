@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <string>
 
 #include "replay.h"
 #include "sdl_layer.h"
@@ -70,13 +71,46 @@ static void stop_threads_at_exit() {
 static const char KEYS_HELP[] =
     "Keys: . , or Right Left walk    a z or Up Down climb    Space Home End PgUp PgDn jump\n"
     "      p pause and go on (any game key goes on too)    m mute    F12 screenshot\n"
-    "      F11 or Alt+Enter full screen and back    l next level    q or Esc quit\n";
+    "      F11 or Alt+Enter full screen and back    l next level    q or Esc quit\n"
+    "--config: the settings in force and where each comes from; the keys are the settings'\n"
+    "[keys] (see the README)\n";
+
+static prefs::Settings *settings_in_force;
+
+prefs::Settings &player_settings() {
+    if (!settings_in_force) settings_in_force = new prefs::Settings(sdl_key_known, prefs::terminal_key);
+    return *settings_in_force;
+}
+
+void load_player_settings() {
+    delete settings_in_force;
+    settings_in_force = new prefs::Settings(sdl_key_known, prefs::terminal_key);
+    const std::string path = prefs::default_path();
+    if (!path.empty()) settings_in_force->load(path);
+    for (const std::string &w : settings_in_force->warnings())
+        std::fprintf(stderr, "coopwell: %s\n", w.c_str());
+}
+
+void save_player_settings() {
+    prefs::Settings &settings = player_settings();
+    // Mute is the audio thread's; the switch to full screen is noted where it happens.
+    settings.change("sound", "mute", muted ? "yes" : "no");
+    std::string message;
+    if (!settings.save(&message)) std::fprintf(stderr, "coopwell: %s\n", message.c_str());
+}
 
 bool parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage) {
     const char *program = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
     program = program ? program + 1 : argc > 0 ? argv[0] : "coopwell";
+    load_player_settings();
+    prefs::Settings &settings = player_settings();
+    bool show_config = false;
     for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--config") == 0) {
+            show_config = true;
+            continue;
+        }
         // --record, --replay and --timedemo take the next argument as their file.
         int used = replay_option(argc, argv, i, true, program);
         if (used) {
@@ -88,15 +122,26 @@ bool parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
         // One option per argument: only its first character counts.
         char option = *arg;
         if (option >= '1' && option <= '9') {
-            *scale = option - '0';
+            settings.set_option("video", "scale", std::string(1, option));
         } else if (option == 'f') {
-            *fullscreen = 1;
+            settings.set_option("video", "fullscreen", "yes");
         } else if (option == 'h') {
             std::printf("%s\n%s%s%s", usage, REPLAY_USAGE, REPLAY_USAGE_TIMEDEMO, KEYS_HELP);
             return false;
         } else if (extra != 0 && option == extra) {
             *extra_flag = 0;
         }
+    }
+    *scale = settings.scale();
+    *fullscreen = settings.fullscreen() ? 1 : 0;
+    muted = settings.mute() ? 1 : 0;
+    output_volume = settings.volume();
+    bind_keys(settings);
+    if (show_config) {
+        std::printf("Settings file: %s\n%s", settings.path().empty() ? "(none: HOME is not set)"
+                                                                      : settings.path().c_str(),
+                    settings.report().c_str());
+        return false;
     }
     return true;
 }
@@ -131,6 +176,9 @@ int window_scale(int scale, int height, int fullscreen) {
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
     if (!info) return scale;
     int fit = fitting_scale(scale, height, info->current_w, info->current_h);
+    // The scale that fitted is kept for the next start, unless the command line asked for one.
+    if (fit != scale && !player_settings().from_option("video", "scale"))
+        player_settings().change("video", "scale", std::to_string(fit));
     if (fit != scale)
         std::fprintf(stderr,
                      "coopwell: a window of scale %d (%dx%d) is larger than the %dx%d screen; "
@@ -153,7 +201,11 @@ void toggle_fullscreen() {
     if (!surface) return;
     // SDL keeps the surface, the OpenGL context and the picture's size; in full screen it shows
     // the picture as large as the screen allows with its own shape, bordered in black.
-    if (!SDL_WM_ToggleFullScreen(surface))
+    if (!SDL_WM_ToggleFullScreen(surface)) {
         std::fprintf(stderr, "coopwell: cannot switch to or from full screen here: %s\n",
                      SDL_GetError());
+        return;
+    }
+    player_settings().change("video", "fullscreen",
+                             (surface->flags & SDL_FULLSCREEN) ? "yes" : "no");
 }

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "session.h"
+#include "settings.h"
 
 // ---- shell --------------------------------------------------------------------------------
 // Writes "Error: " and the formatted message to stderr and exits with status 1.
@@ -52,6 +54,14 @@ SDL_Surface *open_window(int width, int height, int depth, Uint32 flags);
 // ends with status 0. --record, --replay and --timedemo with their file go to replay_option.
 bool parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char extra,
                        int *extra_flag, const char *usage);
+
+// The player's settings (prefs::default_path()): read by parse_common_args, which applies scale,
+// full screen, mute, volume and keys, the options over them; --config prints them and returns
+// false. Changes while playing (full screen, mute, the scale that fitted) are written back by
+// save_player_settings at the end of the session.
+prefs::Settings &player_settings();
+void load_player_settings();
+void save_player_settings();
 
 // Each program's own entry, which main (sdl-main.cpp) calls.
 int SDL_main(int argc, char **argv);
@@ -99,6 +109,11 @@ extern SDL_Joystick *joystick;
 constexpr int64_t EVENT_POLL_NS = 5000000;
 
 void init_input();
+// The keys of the settings' [keys] section become the binding table handle_event reads. Until
+// this is called the defaults are bound (today's keys).
+void bind_keys(const prefs::Settings &settings);
+// True for a key name SDL knows (in prefs::key_token's form).
+bool sdl_key_known(const std::string &token);
 // Applies every queued event, without waiting: the buttons change, and quit, pause and game keys
 // go to `controls`. A quit signal is a quit too.
 void collect_input(Controls &controls);
@@ -125,6 +140,8 @@ extern std::atomic<int> paused;
 // 1 while the sound is muted (`m`): the synthesiser runs on as ever, only its output is replaced
 // by silence, so the sound is where it would be when it comes back. Read by the audio thread.
 extern std::atomic<int> muted;
+// The output's loudness in percent (the settings' volume); the synthesiser is not touched.
+extern std::atomic<int> output_volume;
 // Set by F11 or Alt+Enter: the window is to switch between a window and full screen.
 extern int fullscreen_requested;
 // Set when the window's picture must be shown again in full (exposed, or switched).

@@ -300,3 +300,56 @@ TEST_F(SdlInput, OtherEventsAreIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The binding table from a settings text.
+void bind(const std::string &text) {
+    prefs::Settings s(sdl_key_known, prefs::terminal_key);
+    s.parse(text, "test.ini");
+    ASSERT_TRUE(s.warnings().empty()) << s.warnings()[0];
+    bind_keys(s);
+}
+
+class SdlBindings : public SdlInput {
+protected:
+    void TearDown() override { bind(""); }
+};
+
+TEST_F(SdlBindings, ABoundKeyTakesItsActionAndTheOldKeyLosesIt) {
+    bind("[keys]\nright = d\njump = Return\nquit = F10\nmute = k\n");
+    press('d');
+    EXPECT_EQ(buttons, BTN_RIGHT);
+    release('d');
+    press('.');  // no longer right
+    press(SDLK_SPACE);
+    EXPECT_EQ(buttons, 0);
+    press(SDLK_RETURN);
+    EXPECT_EQ(buttons, BTN_JUMP);
+    press('k');
+    EXPECT_EQ(muted, 1);
+    Controls controls;
+    SDL_Event q = key_event('q', true);
+    handle_event(&q, controls);
+    EXPECT_FALSE(controls.quit_requested());
+    SDL_Event f10 = key_event(SDLK_F10, true);
+    handle_event(&f10, controls);
+    EXPECT_TRUE(controls.quit_requested());
+}
+
+TEST_F(SdlBindings, ABindingTakesACameraKeyOver) {
+    bind("[keys]\nleft = f\n");
+    press('f');
+    EXPECT_EQ(buttons, BTN_LEFT);
+    EXPECT_EQ(rotate_x, 0.0f);
+}
+
+TEST(SdlKeyNames, SdlNamesInAnyCaseWithoutSpaces) {
+    for (const char *name : {"Left", "period", ".", "d", "space", "F11", "PageUp", "page_up",
+                             "Escape", "Esc", "right ctrl", "[0]"})
+        EXPECT_TRUE(sdl_key_known(prefs::key_token(name))) << name;
+    for (const char *name : {"spacebar", "F99", "D-pad", ""})
+        EXPECT_FALSE(sdl_key_known(prefs::key_token(name))) << name;
+}
+
+}  // namespace
