@@ -27,17 +27,16 @@ struct Entry {
     const char *fallback;  // the default, as the file would write it
 };
 
-const char *const ACTION_NAMES[ACTION_COUNT] = {"left",  "right", "up",         "down",
-                                                "jump",  "pause", "mute",       "fullscreen",
-                                                "screenshot", "skip", "quit"};
+const char *const ACTION_NAMES[ACTION_COUNT] = {"left",       "right", "up",   "down",
+                                                "jump",       "pause", "mute", "fullscreen",
+                                                "screenshot", "skip",  "quit"};
 
 // Today's keys.
 const char *const WINDOW_DEFAULTS[ACTION_COUNT] = {
-    "comma Left", "period Right", "a Up", "z Down", "space Home End PageUp PageDown",
-    "p",          "m",            "F11",  "F12",    "l",
-    "q Escape"};
-const char *const TERMINAL_DEFAULTS[ACTION_COUNT] = {
-    "comma", "period", "a", "z", "space", "p", "m", "", "", "l", "q Escape"};
+    "comma Left", "period Right", "a Up", "z Down",  "space Home End PageUp PageDown", "p", "m",
+    "F11",        "F12",          "l",    "q Escape"};
+const char *const TERMINAL_DEFAULTS[ACTION_COUNT] = {"comma", "period", "a", "z", "space",   "p",
+                                                     "m",     "",       "",  "l", "q Escape"};
 
 std::vector<Entry> make_entries() {
     std::vector<Entry> e = {
@@ -160,8 +159,8 @@ bool Settings::valid(int entry, const std::string &value, std::string *expected)
     int v;
     switch (e.kind) {
         case INT:
-            *expected = "a whole number from " + std::to_string(e.min) + " to " +
-                        std::to_string(e.max);
+            *expected =
+                "a whole number from " + std::to_string(e.min) + " to " + std::to_string(e.max);
             return parse_int(value, e.min, e.max, &v);
         case BOOL:
             *expected = "yes or no";
@@ -173,13 +172,12 @@ bool Settings::valid(int entry, const std::string &value, std::string *expected)
             const char *where = window ? "key names as SDL names them" : "keys a terminal can send";
             const char *examples =
                 window ? " (Left, period, d, space, F11...)" : " (d, period, space, Esc, Left...)";
-            if (words.empty()) {
-                *expected = std::string("one or more ") + where;
-                return false;
-            }
+            *expected = std::string("one or more ") + where + examples;
+            if (words.empty()) return false;
             for (const std::string &w : words) {
                 if (check && !check(key_token(w))) {
-                    *expected = "\"" + w + "\" is not a key here: expected " + where + examples;
+                    *expected = "!unknown key \"" + w + "\" for " + e.name + " (expected " + where +
+                                examples + ")";
                     return false;
                 }
             }
@@ -189,11 +187,15 @@ bool Settings::valid(int entry, const std::string &value, std::string *expected)
     return false;
 }
 
-void Settings::warn(int line, const std::string &what) {
-    bad_ = true;
+void Settings::warn(int line, const std::string &what, bool blocks) {
+    if (blocks) bad_ = true;
     std::string w = name_;
     if (line >= 0) w += ":" + std::to_string(line + 1);
-    warnings_.push_back(w + ": " + what);
+    // In the file's order: the bindings are checked after the last line.
+    size_t at = warning_lines_.size();
+    while (at > 0 && warning_lines_[at - 1] > line) at--;
+    warning_lines_.insert(warning_lines_.begin() + long(at), line);
+    warnings_.insert(warnings_.begin() + long(at), w + ": " + what);
 }
 
 void Settings::load(const std::string &path) {
@@ -210,15 +212,18 @@ void Settings::load(const std::string &path) {
     char buf[4096];
     size_t n;
     bool failed = false;
+    errno = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         text.append(buf, n);
         if (text.size() > LIMIT) break;
     }
+    const int error = errno;
     if (std::ferror(f)) failed = true;
     std::fclose(f);
     name_ = path;
     if (failed) {
-        warn(-1, "cannot read it");
+        warn(-1, error ? std::string("cannot read it: ") + std::strerror(error)
+                       : std::string("cannot read it"));
         return;
     }
     if (text.size() > LIMIT) {
@@ -256,16 +261,19 @@ void Settings::parse(std::string_view text, const std::string &name) {
             section = -1;
             unknown_section = true;
             if (inner.empty() || inner.back() != ']') {
-                warn(at, "a section line without its ] (expected [video], [sound], [keys] or "
-                         "[curses])");
+                warn(at,
+                     "a section line without its ] (expected [video], [sound], [keys] or "
+                     "[curses])");
                 continue;
             }
             inner = trim(inner.substr(0, inner.size() - 1));
             for (int k = 0; k < SECTION_COUNT; k++)
                 if (inner == SECTIONS[k]) section = k;
             if (section < 0) {
-                warn(at, "unknown section [" + std::string(inner) +
-                             "] (expected [video], [sound], [keys] or [curses])");
+                warn(at,
+                     "unknown section [" + std::string(inner) +
+                         "] (expected [video], [sound], [keys] or [curses])",
+                     false);
                 continue;
             }
             unknown_section = false;
@@ -283,25 +291,31 @@ void Settings::parse(std::string_view text, const std::string &name) {
         if (section < 0) {
             // The warning was given at the unknown section's line.
             if (!unknown_section)
-                warn(at, "\"" + key + "\" before any section (expected [video], [sound], [keys] "
-                                      "or [curses] first)");
+                warn(at, "\"" + key +
+                             "\" before any section (expected [video], [sound], [keys] "
+                             "or [curses] first)");
             continue;
         }
         int entry = find(SECTIONS[section], key.c_str());
         if (entry < 0) {
-            warn(at, "unknown setting \"" + key + "\" in [" + SECTIONS[section] +
-                         "] (expected " + names_of(section) + ")");
+            warn(at,
+                 "unknown setting \"" + key + "\" in [" + SECTIONS[section] + "] (expected " +
+                     names_of(section) + ")",
+                 false);
             continue;
         }
         Value &v = values_[size_t(entry)];
         if (v.line >= 0) {
-            warn(at, "\"" + key + "\" set again (it is set at line " +
-                         std::to_string(v.line + 1) + "; only one line each)");
+            warn(at, "\"" + key + "\" set again (it is set at line " + std::to_string(v.line + 1) +
+                         "; only one line each)");
             continue;
         }
         std::string expected;
         if (!valid(entry, value, &expected)) {
-            warn(at, "bad value \"" + value + "\" for " + key + " (expected " + expected + ")");
+            // A message of its own starts with '!'.
+            warn(at, expected[0] == '!' ? expected.substr(1)
+                                        : "bad value \"" + value + "\" for " + key + " (expected " +
+                                              expected + ")");
             continue;
         }
         v.text = value;
@@ -339,8 +353,8 @@ void Settings::check_bindings() {
             if (drop < 0) break;
             Value &v = values_[size_t(drop)];
             warn(v.line, "the key \"" + key + "\" is bound to " + other + " already (expected " +
-                             "each key bound to one action; " + all[size_t(drop)].name +
-                             " keeps " + all[size_t(drop)].fallback + ")");
+                             "each key bound to one action; " + all[size_t(drop)].name + " keeps " +
+                             all[size_t(drop)].fallback + ")");
             lines_[size_t(v.line)].entry = -1;
             v = Value{all[size_t(drop)].fallback};
         }
@@ -452,7 +466,7 @@ std::string Settings::text() const {
             // Later sections' ends move down with the lines put in.
             int at = section_end[size_t(s)];
             out.insert(out.begin() + at, added.begin(), added.end());
-            for (int& e : section_end)
+            for (int &e : section_end)
                 if (e >= at) e += int(added.size());
         }
     }
@@ -471,8 +485,8 @@ bool Settings::save(std::string *message) {
         if (values_[i].changed)
             what += std::string(what.empty() ? "" : ", ") + all[i].name + " = " + values_[i].text;
     if (bad_) {
-        *message = path_ + " is left as it was (it has problems, said at start); not saved: " +
-                   what;
+        *message =
+            path_ + " is left as it was (it has problems, said at start); not saved: " + what;
         return false;
     }
     // The folder, and the one above it, may not exist yet.
@@ -503,7 +517,7 @@ std::string default_path() {
 bool valid_file(const unsigned char *data, size_t size) {
     Settings s(nullptr, nullptr);
     s.parse(std::string_view(reinterpret_cast<const char *>(data), size), "");
-    return s.warnings().empty();
+    return !s.bad_;
 }
 
 }  // namespace prefs

@@ -6,8 +6,9 @@
 // The file is `name = value` lines under `[section]` lines; a line whose first non-blank
 // character is `#` is a comment. Values are strict (no trailing words, no inline comments).
 // Every line is kept as it was read, so a write-back changes only the values that changed and
-// leaves comments, order, blank lines and lines of other versions alone. A file with a bad line
-// is never written back.
+// leaves comments, order, blank lines and lines it does not know (an unknown section or name,
+// warned about, perhaps a later version's) alone. A file with a malformed line or a bad value is
+// never written back: what the player meant is not known.
 #pragma once
 
 #include <string>
@@ -100,8 +101,8 @@ private:
         int entry = -1;    // the setting this line sets (and is in force), or -1
     };
     struct Value {
-        std::string text;   // the value in force, as written
-        int line = -1;      // index of the file line it came from, or -1
+        std::string text;  // the value in force, as written
+        int line = -1;     // index of the file line it came from, or -1
         bool option = false;
         bool changed = false;  // changed while playing
     };
@@ -109,7 +110,10 @@ private:
     bool valid(int entry, const std::string &value, std::string *expected) const;
     int int_value(const char *section, const char *name) const;
     bool bool_value(const char *section, const char *name) const;
-    void warn(int line, const std::string &what);
+    // A warning; `blocks`: the file is not to be written back (a line of another version, an
+    // unknown section or name, is kept as it is and does not block).
+    void warn(int line, const std::string &what, bool blocks = true);
+    friend bool valid_file(const unsigned char *data, size_t size);
     void check_bindings();
 
     KeyCheck checks_[2];
@@ -118,14 +122,15 @@ private:
     std::vector<Line> lines_;
     std::vector<Value> values_;
     std::vector<std::string> warnings_;
+    std::vector<int> warning_lines_;
 };
 
 // $XDG_CONFIG_HOME/coopwell/coopwell.ini, or ~/.config/coopwell/coopwell.ini when it is unset or
 // not an absolute path; empty when neither it nor HOME is set.
 std::string default_path();
 
-// The file checker for files::write_file: text the parser takes without a warning (key names
-// checked by form only).
+// The file checker for files::write_file: text the parser takes with no malformed line or bad
+// value (key names checked by form only).
 bool valid_file(const unsigned char *data, size_t size);
 
 }  // namespace prefs

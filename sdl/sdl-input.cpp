@@ -50,11 +50,11 @@ const std::vector<std::pair<std::string, SDLKey>> &key_names() {
     for (int c = 33; c < 127; c++)
         if (c < 'A' || c > 'Z') add(std::string(1, char(c)), c);
     const std::pair<const char *, int> others[] = {
-        {"space", SDLK_SPACE},       {"escape", SDLK_ESCAPE},     {"return", SDLK_RETURN},
-        {"tab", SDLK_TAB},           {"backspace", SDLK_BACKSPACE}, {"delete", SDLK_DELETE},
-        {"left", SDLK_LEFT},         {"right", SDLK_RIGHT},       {"up", SDLK_UP},
-        {"down", SDLK_DOWN},         {"home", SDLK_HOME},         {"end", SDLK_END},
-        {"pageup", SDLK_PAGEUP},     {"pagedown", SDLK_PAGEDOWN}, {"insert", SDLK_INSERT}};
+        {"space", SDLK_SPACE},   {"escape", SDLK_ESCAPE},       {"return", SDLK_RETURN},
+        {"tab", SDLK_TAB},       {"backspace", SDLK_BACKSPACE}, {"delete", SDLK_DELETE},
+        {"left", SDLK_LEFT},     {"right", SDLK_RIGHT},         {"up", SDLK_UP},
+        {"down", SDLK_DOWN},     {"home", SDLK_HOME},           {"end", SDLK_END},
+        {"pageup", SDLK_PAGEUP}, {"pagedown", SDLK_PAGEDOWN},   {"insert", SDLK_INSERT}};
     for (const auto &o : others) add(o.first, o.second);
     for (int f = 1; f <= 15; f++) add("f" + std::to_string(f), SDLK_F1 + f - 1);
     return names;
@@ -124,8 +124,8 @@ void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
     // The camera keys of the 3D program, which a binding takes over. While paused the camera
     // waits too; 'o' still follows its key, so that a view held across the pause ends when the
     // key comes up.
-    if (controls.paused() && (sym == SDLK_f || sym == SDLK_h || sym == SDLK_t || sym == SDLK_g ||
-                              sym == SDLK_i))
+    if (controls.paused() &&
+        (sym == SDLK_f || sym == SDLK_h || sym == SDLK_t || sym == SDLK_g || sym == SDLK_i))
         return;
     switch (sym) {
         // The rotation keys act on the press and on the release alike.

@@ -78,7 +78,8 @@ static const char KEYS_HELP[] =
 static prefs::Settings *settings_in_force;
 
 prefs::Settings &player_settings() {
-    if (!settings_in_force) settings_in_force = new prefs::Settings(sdl_key_known, prefs::terminal_key);
+    if (!settings_in_force)
+        settings_in_force = new prefs::Settings(sdl_key_known, prefs::terminal_key);
     return *settings_in_force;
 }
 
@@ -138,8 +139,8 @@ bool parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
     output_volume = settings.volume();
     bind_keys(settings);
     if (show_config) {
-        std::printf("Settings file: %s\n%s", settings.path().empty() ? "(none: HOME is not set)"
-                                                                      : settings.path().c_str(),
+        std::printf("Settings file: %s\n%s",
+                    settings.path().empty() ? "(none: HOME is not set)" : settings.path().c_str(),
                     settings.report().c_str());
         return false;
     }

@@ -43,6 +43,9 @@ E2E_TMUX=()
 e2e_init() {
   E2E_NAME=$1
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/coopwell-$1.XXXXXX") || e2e_fail "cannot make a temp dir"
+  # The programs keep settings and scores there: each test starts from none, and a test that
+  # mutes or switches to full screen leaves the player's own files alone.
+  export XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data"
   trap _e2e_cleanup EXIT
   trap 'exit 130' INT TERM
 }

@@ -15,8 +15,9 @@ namespace {
 
 // A stand-in for SDL's key names: the arrows, letters, digits and a few others.
 bool TestKey(const std::string &t) {
-    if (t.size() == 1) return (t[0] >= 'a' && t[0] <= 'z') || (t[0] >= '0' && t[0] <= '9') ||
-                              t == "." || t == "," || t == "#";
+    if (t.size() == 1)
+        return (t[0] >= 'a' && t[0] <= 'z') || (t[0] >= '0' && t[0] <= '9') || t == "." ||
+               t == "," || t == "#";
     for (const char *k : {"left", "right", "up", "down", "space", "home", "end", "pageup",
                           "pagedown", "escape", "f11", "f12", "return"})
         if (t == k) return true;
@@ -42,8 +43,7 @@ TEST(Settings, DefaultsAreTodaysKeys) {
     EXPECT_FALSE(s.mute());
     EXPECT_EQ(s.volume(), 100);
     EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_RIGHT)), ". right");
-    EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_JUMP)),
-              "space home end pageup pagedown");
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_JUMP)), "space home end pageup pagedown");
     EXPECT_EQ(Join(s.keys(prefs::KEYS_TERMINAL, prefs::ACT_QUIT)), "q escape");
     EXPECT_TRUE(s.warnings().empty());
 }
@@ -74,7 +74,8 @@ class SettingsBadLine : public testing::TestWithParam<BadLine> {};
 TEST_P(SettingsBadLine, IsOneWarningAndTheRestApplies) {
     const BadLine &c = GetParam();
     // The bad line sits between two good ones: both apply.
-    prefs::Settings s = Parse(std::string("[video]\nscale = 3\n") + c.text + "\n[sound]\nmute = yes\n");
+    prefs::Settings s =
+        Parse(std::string("[video]\nscale = 3\n") + c.text + "\n[sound]\nmute = yes\n");
     ASSERT_EQ(s.warnings().size(), 1u) << Join(s.warnings());
     EXPECT_EQ(s.warnings()[0], c.warning);
     EXPECT_EQ(s.scale(), 3);
@@ -100,17 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "c.ini:4: bad value \"50 # half\" for volume (expected a whole number from 0 "
                 "to 100)"},
         BadLine{"UnknownKey", "[keys]\njump = spacebar",
-                "c.ini:4: bad value \"spacebar\" for jump (expected \"spacebar\" is not a key "
-                "here: expected key names as SDL names them (Left, period, d, space, F11...))"},
+                "c.ini:4: unknown key \"spacebar\" for jump (expected key names as SDL names "
+                "them (Left, period, d, space, F11...))"},
         BadLine{"TerminalKey", "[curses]\nright = F11",
-                "c.ini:4: bad value \"F11\" for right (expected \"F11\" is not a key here: "
-                "expected keys a terminal can send (d, period, space, Esc, Left...))"},
+                "c.ini:4: unknown key \"F11\" for right (expected keys a terminal can send (d, "
+                "period, space, Esc, Left...))"},
         BadLine{"BoundTwice", "[keys]\nright = d\nleft = D",
                 "c.ini:5: the key \"D\" is bound to right already (expected each key bound to "
                 "one action; left keeps comma Left)"},
         BadLine{"BoundToADefault", "[keys]\nright = p",
                 "c.ini:4: the key \"p\" is bound to pause already (expected each key bound to "
                 "one action; right keeps period Right)"},
+        BadLine{"NoKeys", "[keys]\njump =",
+                "c.ini:4: bad value \"\" for jump (expected one or more key names as SDL names "
+                "them (Left, period, d, space, F11...))"},
         BadLine{"NoEquals", "scale 3",
                 "c.ini:3: not a setting (expected name = value, or a # comment)"},
         BadLine{"ControlCharacter", "scale = 3\x01",
@@ -216,6 +220,16 @@ TEST(Settings, SaveMakesTheFolderAndWritesTheChanges) {
     EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
+TEST(Settings, UnknownLinesAreWarnedAndKeptOnWriteBack) {
+    const std::string file = "[video]\nzoom = 3\n[network]\nport = 9\n";
+    prefs::Settings s = Parse(file);
+    EXPECT_EQ(s.warnings().size(), 2u);
+    s.change("video", "scale", "4");
+    EXPECT_EQ(s.text(), "[video]\nzoom = 3\nscale = 4\n[network]\nport = 9\n");
+    EXPECT_TRUE(
+        prefs::valid_file(reinterpret_cast<const unsigned char *>(file.data()), file.size()));
+}
+
 TEST(Settings, ABadFileIsNeverWrittenBack) {
     const std::string dir = TempDir(), path = dir + "/coopwell.ini";
     const std::string bad = "[video]\nscale = 12\n# keep me\n";
@@ -297,8 +311,8 @@ TEST(SettingsFuzz, MutatedFilesAreWarnedOrTakenWhole) {
         ASSERT_LE(s.volume(), 100);
         if (s.warnings().empty()) {
             ASSERT_EQ(s.text(), b.empty() || b.back() == '\n' ? b : b + "\n");
-            ASSERT_TRUE(prefs::valid_file(reinterpret_cast<const unsigned char *>(b.data()),
-                                          b.size()));
+            ASSERT_TRUE(
+                prefs::valid_file(reinterpret_cast<const unsigned char *>(b.data()), b.size()));
         }
         s.change("sound", "mute", s.mute() ? "no" : "yes");
         const std::string out = s.text();
