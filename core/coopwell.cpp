@@ -57,9 +57,11 @@ void ResetPlayer() {
     std::memset(p.grain_taken, 0, sizeof p.grain_taken);
 }
 
-void start_game() {
-    active_players = 1;
-    num_players = 1;
+void start_game(int players) {
+    // The turn order is built for four; anything outside 1..4 is a caller's fault.
+    if (players < 1 || players > MAX_PLAYERS) internal_error("start_game: players outside 1..4");
+    active_players = players;
+    num_players = players;
     current_level = 0;
     zero_bonus = 0;
     for (int i = 3; i >= 0; i--) {
@@ -188,13 +190,13 @@ static void BeginLevel() {
     StartLevel();
 }
 
-void NewGame() {
+void NewGame(int players) {
     // Every game starts from the state a fresh process starts from, whatever the last game left
     // behind (unused duck slots, the lift, the farmer's fall): a game is the same game whether it
     // is the first or the tenth, and a recording of it verifies on its own.
     static const GameSnapshot fresh{};
     RestoreGameState(&fresh);
-    start_game();
+    start_game(players);
     BeginLevel();
 }
 
@@ -221,7 +223,8 @@ FrameEnd EndFrame(FrameEnd end) {
         case FRAME_ON:
             break;
         case FRAME_RESTART:
-            NewGame();
+            // An abandoned game starts again with the same players.
+            NewGame(num_players);
             break;
         case FRAME_GAME_OVER:
             // The finished game stays as it ended, for whoever runs the games to look at.

@@ -257,9 +257,14 @@ enum FrameEnd {
     FRAME_LEVEL_DONE,  // every egg taken, or a level skip: the bonus is paid, the next level laid
 };
 
-// A new game, laid out up to its first frame: every value of the state list is first set back to
-// what it is when the program starts, so every game starts from the same state.
-void NewGame();
+// The most players a game can have: the player records and the turn order are built for four.
+constexpr int MAX_PLAYERS = 4;
+
+// A new game of `players` players (1..MAX_PLAYERS), laid out up to its first frame: every value
+// of the state list is first set back to what it is when the program starts, so every game starts
+// from the same state. The players take turns one life at a time, player 1 first; the game is
+// over when every one of them is out.
+void NewGame(int players = 1);
 // Exactly one frame: PollKeys, the moves, RenderFrame, then the transition the frame ends with.
 // A host that drives the loop from outside (one call per timer tick) calls NewGame once and then
 // this; its PollKeys must then only collect input.
@@ -270,7 +275,7 @@ FrameEnd GameFrame();
 // last life.
 FrameEnd PlayFrame();
 FrameEnd EndFrame(FrameEnd end);
-void start_game();
+void start_game(int players = 1);
 void SetupLevel();
 void StartLevel();
 void SavePlayerState();

@@ -46,8 +46,12 @@ Mode mode = OFF;
 const char *program_name = "coopwell";
 const char *file_name;
 
+// The number of players the program was asked for (--players).
+int players_asked = 1;
+
 // ---- recording ------------------------------------------------------------------------------
 replay::Encoder encoder;
+uint8_t recorded_players = 1;  // the number of players of the recorded games
 replay::Input pending;
 bool have_pending;
 uint64_t recorded_digest;            // the state after the last recorded frame
@@ -147,6 +151,7 @@ bool write_recording(const char *tail) {
     writing = 1;
     replay::Header h;
     h.frames = encoder.frames();
+    h.players = recorded_players;
     h.fingerprint = rules_fingerprint();
     uint8_t open_run[replay::MAX_RUN_SIZE];
     size_t open_size = encoder.open_run(open_run);
@@ -418,6 +423,7 @@ bool replay_begin() {
     game_started = true;
     if (mode == RECORD) {
         catch_signals();
+        recorded_players = uint8_t(players_asked);
         recorded_digest = StateDigest();
     }
     if (mode == TIMEDEMO) demo_start = demo_last = clock_ns();
@@ -450,6 +456,18 @@ int replay_finish() {
         std::fflush(stdout);
     }
     return playback_ended ? playback_status : REPLAY_VERIFIED;
+}
+
+int replay_players() {
+    return playing() ? recording.header.players : players_asked;
+}
+
+void replay_set_players(int players) {
+    players_asked = players;
+}
+
+bool replay_playing() {
+    return playing();
 }
 
 uint64_t rules_fingerprint() {

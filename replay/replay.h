@@ -57,6 +57,14 @@ void replay_play(replay::Recording r, ReplayPlayback how);
 // Why a recording cannot be played under these rules, or "" when it can.
 std::string replay_check_rules(const replay::Recording &r);
 
+// The number of players of the games to come: a playback's own (its file says it), otherwise the
+// one the program was given (--players; 1 by default). A recording records it.
+int replay_players();
+// Sets the number of players (1..MAX_PLAYERS) of the program's games, outside a playback.
+void replay_set_players(int players);
+// True while a recording is played back (watched, timed or headless).
+bool replay_playing();
+
 // Exit statuses.
 constexpr int REPLAY_VERIFIED = 0;
 constexpr int REPLAY_DIVERGED = 1;

@@ -79,7 +79,9 @@ size_t encode_run(Input input, uint32_t count, uint8_t *out) {
 void encode_header(const Header &h, uint8_t out[HEADER_SIZE]) {
     std::memcpy(out, MAGIC, sizeof MAGIC);
     put16(out + 8, h.version);
-    put16(out + 10, 0);
+    // Version 1 has two bytes of flags here; a one-player game writes them as 0 either way.
+    out[10] = h.version >= 2 ? h.players : 0;
+    out[11] = 0;
     put32(out + 12, h.frames);
     put64(out + 16, h.fingerprint);
     put32(out + 24, h.input_length);
@@ -108,10 +110,13 @@ size_t Encoder::open_run(uint8_t out[MAX_RUN_SIZE]) const {
     return count_ ? encode_run(current_, count_, out) : 0;
 }
 
-std::vector<uint8_t> Encoder::file(uint64_t fingerprint, uint64_t digest) const {
+std::vector<uint8_t> Encoder::file(uint64_t fingerprint, uint64_t digest, uint8_t players,
+                                   uint16_t version) const {
     uint8_t open[MAX_RUN_SIZE];
     size_t open_size = open_run(open);
     Header h;
+    h.version = version;
+    h.players = players;
     h.frames = frames_;
     h.fingerprint = fingerprint;
     h.input_length = uint32_t(runs_.size() + open_size);
@@ -165,11 +170,20 @@ static bool check(const uint8_t *data, size_t size, Header *header, std::string 
         return fail(error, "truncated: %zu bytes, shorter than any recording", size);
     Header h;
     h.version = get16(data + 8);
-    if (h.version != VERSION)
-        return fail(error, "recording format version %u; this program reads version %u",
-                    unsigned(h.version), unsigned(VERSION));
-    if (get16(data + 10) != 0)
-        return fail(error, "unknown flags %#x in the header", get16(data + 10));
+    if (h.version < OLDEST_VERSION || h.version > VERSION)
+        return fail(error, "recording format version %u; this program reads versions %u to %u",
+                    unsigned(h.version), unsigned(OLDEST_VERSION), unsigned(VERSION));
+    if (h.version == 1) {
+        if (get16(data + 10) != 0)
+            return fail(error, "unknown flags %#x in the header", get16(data + 10));
+        h.players = 1;
+    } else {
+        if (data[11] != 0) return fail(error, "unknown flags %#x in the header", data[11]);
+        h.players = data[10];
+        if (h.players < 1 || h.players > MAX_PLAYERS)
+            return fail(error, "%u players in the header (a game has 1 to %u)",
+                        unsigned(h.players), MAX_PLAYERS);
+    }
     h.frames = get32(data + 12);
     h.fingerprint = get64(data + 16);
     h.input_length = get32(data + 24);

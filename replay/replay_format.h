@@ -4,8 +4,9 @@
 // All numbers little-endian:
 //   offset  size
 //        0     8  magic "CWREPLAY"
-//        8     2  format version (1)
-//       10     2  flags, 0
+//        8     2  format version (2; version 1 files are still read)
+//       10     1  number of players, 1 to 4 (version 1: always 0, a one-player game)
+//       11     1  flags, 0
 //       12     4  frame count
 //       16     8  rules fingerprint
 //       24     4  input length L in bytes
@@ -25,7 +26,11 @@
 namespace replay {
 
 constexpr char MAGIC[8] = {'C', 'W', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint16_t VERSION = 1;
+// The version written. Version 1 is the same layout without the number of players (its two
+// bytes at offset 10 are 0): such a recording is a one-player game.
+constexpr uint16_t VERSION = 2;
+constexpr uint16_t OLDEST_VERSION = 1;
+constexpr unsigned MAX_PLAYERS = 4;
 constexpr size_t HEADER_SIZE = 28;
 constexpr size_t TRAILER_SIZE = 12;
 // About 93 days of play: more frames than this is a damaged file, not a game.
@@ -44,6 +49,7 @@ struct Input {
 
 struct Header {
     uint16_t version = VERSION;
+    uint8_t players = 1;  // 1 to MAX_PLAYERS; always 1 in a version 1 file
     uint32_t frames = 0;
     uint64_t fingerprint = 0;
     uint32_t input_length = 0;
@@ -68,8 +74,10 @@ public:
     // The inputs so far: the closed runs (runs()) followed by the open one (open_run()).
     const std::vector<uint8_t> &runs() const { return runs_; }
     size_t open_run(uint8_t out[MAX_RUN_SIZE]) const;
-    // A whole file with these inputs.
-    std::vector<uint8_t> file(uint64_t fingerprint, uint64_t digest) const;
+    // A whole file with these inputs, of a game of `players` players, in format `version`
+    // (a version 1 file can only hold a one-player game).
+    std::vector<uint8_t> file(uint64_t fingerprint, uint64_t digest, uint8_t players = 1,
+                              uint16_t version = VERSION) const;
 
 private:
     std::vector<uint8_t> runs_;

@@ -9,6 +9,7 @@
 #include "replay.h"
 #include "sdl_layer.h"
 #include "session.h"
+#include "sprites.h"
 
 void init_input() {
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) < 0) {
@@ -42,6 +43,7 @@ public:
     void show(Showing screen) override {
         const int held = screen != Showing::PLAYING;
         paused = held;
+        held_banner = screen == Showing::HAND_OVER ? HELD_TURN : HELD_PAUSED;
         RepaintWindow(held);
     }
 

@@ -127,7 +127,8 @@ bool parse_common_args(int argc, char **argv, int *scale, int *fullscreen, char 
         } else if (option == 'f') {
             settings.set_option("video", "fullscreen", "yes");
         } else if (option == 'h') {
-            std::printf("%s\n%s%s%s", usage, REPLAY_USAGE, REPLAY_USAGE_TIMEDEMO, KEYS_HELP);
+            std::printf("%s\n%s%s%s%s", usage, PLAYERS_USAGE, REPLAY_USAGE, REPLAY_USAGE_TIMEDEMO,
+                        KEYS_HELP);
             return false;
         } else if (extra != 0 && option == extra) {
             *extra_flag = 0;

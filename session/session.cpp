@@ -1,6 +1,8 @@
 // The session: the one loop that runs a program's games.
 #include "session.h"
 
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "replay.h"
@@ -50,6 +52,11 @@ bool Session::read() {
     return !controls_.quit_;
 }
 
+// The screens a game key ends (a pause ends with the pause key too).
+bool Session::held_by_key(Showing screen) const {
+    return screen == Showing::GAME_OVER || screen == Showing::HAND_OVER;
+}
+
 // No frame runs while the game is held, so a paused game is, frame for frame, the same game; only
 // the input and the program's chores are attended to. False when the player quit meanwhile.
 bool Session::hold(Showing screen) {
@@ -60,8 +67,8 @@ bool Session::hold(Showing screen) {
         // for something (a screenshot) must not wait for the next event.
         if (!read()) return false;
         host_.attend(screen_);
-        const bool over = (screen == Showing::GAME_OVER ? controls_.go_on_ : !controls_.paused_) &&
-                          !host_.must_hold();
+        const bool over =
+            (held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) && !host_.must_hold();
         if (over) break;
         host_.wait(NO_DEADLINE);
     }
@@ -96,25 +103,36 @@ bool Session::unpaced() const {
     return replay_unpaced() || !host_.paced();
 }
 
-// One frame and what follows it; false once a playback has played its last frame.
+// One frame and what follows it; false once a playback has played its last frame. In a game of
+// several players, a frame that passes the turn on asks for the hand-over hold, so the players can
+// swap places at the keyboard; a playback has nobody to hand over to and goes on.
 bool Session::frame() {
+    const int before = current_player;
     const FrameEnd end = GameFrame();
     if (replay_frame_done(end)) return false;
-    if (end == FRAME_GAME_OVER) NewGame();
+    if (end == FRAME_GAME_OVER) {
+        NewGame(replay_players());
+    } else if (num_players > 1 && current_player != before && !replay_playing()) {
+        hand_over_ = true;
+    }
     return true;
 }
 
 SessionEnd Session::run() {
-    NewGame();
+    NewGame(replay_players());
     if (replay_begin()) return SessionEnd::PLAYBACK_DONE;
     for (;;) {
         if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
         if (!frame()) return SessionEnd::PLAYBACK_DONE;
+        if (hand_over_) {
+            hand_over_ = false;
+            if (!hold(Showing::HAND_OVER)) return SessionEnd::QUIT;
+        }
     }
 }
 
 void Session::begin() {
-    NewGame();
+    NewGame(replay_players());
     if (replay_begin()) stop(SessionEnd::PLAYBACK_DONE);
 }
 
@@ -128,6 +146,15 @@ bool Session::tick(int64_t now, int unpaced_frames) {
     if (over_) return false;
     host_.attend(screen_);
     if (!read()) return stop(SessionEnd::QUIT);
+    if (hand_over_) {
+        // Held for the next player until a game key, as Session::hold does.
+        if (!controls_.go_on_ || host_.must_hold()) {
+            pacer_.restart();
+            return true;
+        }
+        hand_over_ = false;
+        controls_.paused_ = false;
+    }
     if (controls_.paused_ || host_.must_hold()) {
         // Held: nothing runs, and the time held is not owed to the game.
         if (screen_ != Showing::PAUSED) show(Showing::PAUSED);
@@ -143,7 +170,46 @@ bool Session::tick(int64_t now, int unpaced_frames) {
             if (controls_.paused_ || host_.must_hold()) break;
         }
         if (!frame()) return stop(SessionEnd::PLAYBACK_DONE);
+        if (hand_over_) {
+            controls_.go_on_ = false;
+            show(Showing::HAND_OVER);
+            pacer_.restart();
+            break;
+        }
     }
+    return true;
+}
+
+const char PLAYERS_USAGE[] =
+    "  --players N      N players (1 to 4, 1 by default) take turns, one life at a time\n";
+
+bool take_players_option(int &argc, char **argv, const char *program) {
+    int kept = 1;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i], *value = nullptr;
+        if (std::strcmp(arg, "--players") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s: --players needs a number of players from 1 to %d\n",
+                             program, MAX_PLAYERS);
+                return false;
+            }
+            value = argv[++i];
+        } else if (std::strncmp(arg, "--players=", 10) == 0) {
+            value = arg + 10;
+        } else {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        // One digit, nothing around it.
+        if (value[0] < '1' || value[0] > '0' + MAX_PLAYERS || value[1] != 0) {
+            std::fprintf(stderr, "%s: --players takes a number of players from 1 to %d, not \"%s\"\n",
+                         program, MAX_PLAYERS, value);
+            return false;
+        }
+        replay_set_players(value[0] - '0');
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     return true;
 }
 

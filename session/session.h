@@ -51,6 +51,7 @@ enum class Showing {
     PLAYING,    // the game, frame by frame
     PAUSED,     // held by the player (or a lost focus) until a game key or the pause key
     GAME_OVER,  // the finished game's last picture, held until a game key
+    HAND_OVER,  // another player's turn (a game of several): "PLAYER N" until a game key
 };
 
 // What the input layer reports besides the game's buttons, in the order the player gave it.
@@ -134,6 +135,7 @@ private:
     bool wait_for_frame(bool unpaced);
     bool frame();
     bool stop(SessionEnd why);
+    bool held_by_key(Showing screen) const;
     void show(Showing screen);
     bool unpaced() const;
 
@@ -141,9 +143,19 @@ private:
     Controls controls_;
     Pacer pacer_;
     Showing screen_ = Showing::PLAYING;
-    bool over_ = false;  // a tick-driven session has ended
+    bool over_ = false;        // a tick-driven session has ended
+    bool hand_over_ = false;   // the last frame passed the turn to another player
     SessionEnd end_ = SessionEnd::QUIT;
 };
+
+// Takes --players N (or --players=N) out of the arguments, so that no other option parser sees
+// its value, and sets the number of players of the program's games (replay_set_players). N is 1
+// to MAX_PLAYERS; a bad or missing value is said in one line on stderr, naming `program`, the
+// option and the range, and false is returned: the program then ends with its option-error
+// status, having started nothing.
+bool take_players_option(int &argc, char **argv, const char *program);
+// Its line for -h.
+extern const char PLAYERS_USAGE[];
 
 // Plays `r` from a new game without a screen and as fast as it goes, through the same session
 // loop as the programs: the headless tools' playback. Afterwards the game state is that of the

@@ -49,3 +49,15 @@ using BannerFill = void (*)(int x, int y, int width, int height, int ink);
 // Hands over the banner as rectangles in drawing order: the box, then each inked pixel of the
 // label as a 2 x 2 square. Later rectangles cover earlier ones.
 void PausedBanner(BannerFill fill);
+
+// Between two players' turns the held picture says whose turn it is: "PLAYER" and the number in
+// the score line's lettering, twice its size, on a box as high as the pause banner and wider.
+constexpr int TURN_BANNER_X = 46;
+constexpr int TURN_BANNER_WIDTH = 68;
+void TurnBanner(BannerFill fill, int player);
+
+// Which banner a held picture shows: set by the program when the game is held.
+enum { HELD_PAUSED = 1, HELD_TURN = 2 };
+extern int held_banner;
+// The banner of held_banner: PausedBanner, or TurnBanner for the player in play.
+void HeldBanner(BannerFill fill);

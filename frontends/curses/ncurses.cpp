@@ -34,7 +34,7 @@ using keyparse::KeyEvent;
 const RasterOps *raster = nullptr;
 
 static const char usage_text[] =
-    "Usage: coopwell-curses [-h] [--record FILE | --replay FILE]\n"
+    "Usage: coopwell-curses [-h] [--players N] [--record FILE | --replay FILE]\n"
     "Keys: . and , walk right and left, a and z climb up and down, Space jumps,\n"
     "      p pauses and goes on, l skips to the next level, q, Q or Esc quits.\n"
     "      m (mute) is accepted, but a terminal plays no sound.\n"
@@ -309,6 +309,7 @@ private:
 
 // The exit status when the program is to end at once (its help, a bad option); -1 to play.
 static int parse_options(int argc, char **argv) {
+    if (!take_players_option(argc, argv, "coopwell-curses")) return 1;
     for (int i = 1; i < argc; i++) {
         int used = replay_option(argc, argv, i, false, "coopwell-curses");
         if (used) {
@@ -318,6 +319,7 @@ static int parse_options(int argc, char **argv) {
         const char *arg = argv[i];
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(usage_text, stdout);
+            std::fputs(PLAYERS_USAGE, stdout);
             std::fputs(REPLAY_USAGE, stdout);
             return 0;
         }

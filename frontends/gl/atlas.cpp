@@ -15,7 +15,7 @@ GlTexture *gltex_duck[10];
 GlTexture *gltex_player_r[4], *gltex_player_l[4], *gltex_player_up[4];
 GlTexture *gltex_wall, *gltex_ladder, *gltex_egg, *gltex_grain;
 GlTexture *gltex_score, *gltex_blank, *gltex_player, *gltex_level, *gltex_bonus, *gltex_time;
-GlTexture *gltex_digit[10];
+GlTexture *gltex_digit[10], *gltex_line_digit[10];
 GlTexture *gltex_lift, *gltex_hat;
 
 // Writes every texel of the sprite's rectangle: the colour everywhere, so that blending at the
@@ -97,4 +97,7 @@ void PackTextures() {
 
     gltex_lift = LoadTexture(&SPRITE_LIFT, sdl_yellow);
     gltex_hat = LoadTexture(&SPRITE_HAT, sdl_yellow);
+
+    // The scores of the players not in play, which have no inked box under them.
+    for (int i = 0; i < 10; i++) gltex_line_digit[i] = LoadTexture(&sprite_digit[i], sdl_purple);
 }

@@ -125,7 +125,7 @@ void RepaintWindow(int paused_picture) {
         glVertex2f(160, 0);
         glVertex2f(160, 240);
         glVertex2f(0, 240);
-        PausedBanner(FillBanner);
+        HeldBanner(FillBanner);
         glEnd();
         glColor4f(1, 1, 1, 1);
         glEnable(GL_TEXTURE_2D);

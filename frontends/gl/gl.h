@@ -45,7 +45,8 @@ extern GlTexture *gltex_duck[10];
 extern GlTexture *gltex_player_r[4], *gltex_player_l[4], *gltex_player_up[4];
 extern GlTexture *gltex_wall, *gltex_ladder, *gltex_egg, *gltex_grain;
 extern GlTexture *gltex_score, *gltex_blank, *gltex_player, *gltex_level, *gltex_bonus, *gltex_time;
-extern GlTexture *gltex_digit[10];
+extern GlTexture *gltex_digit[10];       // black: on an inked box
+extern GlTexture *gltex_line_digit[10];  // purple: on the black picture
 extern GlTexture *gltex_lift, *gltex_hat;
 
 // Expands `sprite` in `color` into the staging image at the cursor and returns its new entry.

@@ -58,8 +58,9 @@ void BuildBackground() {
 
     // The status lines' fixed parts, in their table order.
     AddSceneSprite(gltex_score, hud::SCORE_LABEL_X, SCORE_LABEL_Y);
-    for (int n = 0; n < num_players; n++)
-        AddSceneSprite(gltex_blank, hud::player_box_x(n), SCORE_LABEL_Y);
+    // Only the player in play has his score on an inked box, as in coopwell-sdl: the others'
+    // show in the score line's ink on black.
+    AddSceneSprite(gltex_blank, hud::player_box_x(current_player), SCORE_LABEL_Y);
     AddSceneSprite(gltex_player, hud::PLAYER_LABEL_X, LINE2_LABEL_Y);
     AddSceneSprite(Digit(current_player + 1), hud::PLAYER_DIGIT_X, LINE2_DIGIT_Y);
     AddSceneSprite(gltex_level, hud::LEVEL_LABEL_X, LINE2_LABEL_Y);
@@ -96,8 +97,12 @@ void BuildBackground() {
 void EmitPlayerHUD(int n, SpriteSink sink) {
     const PlayerData &p = all_player_data[n];
     // score[0] and score[1] never show.
-    for (int i = 0; i < hud::SCORE_DIGITS; i++)
-        sink(Digit(p.score[2 + i]), hud::score_digit_x(n, i), SCORE_DIGIT_Y);
+    for (int i = 0; i < hud::SCORE_DIGITS; i++) {
+        const int d = p.score[2 + i];
+        const GlTexture *digit = Digit(d);  // checked to be a digit
+        if (n != current_player) digit = gltex_line_digit[d];
+        sink(digit, hud::score_digit_x(n, i), SCORE_DIGIT_Y);
+    }
     const int hats = p.lives < hud::MAX_HATS ? p.lives : hud::MAX_HATS;
     for (int k = 0; k < hats; k++) sink(gltex_hat, hud::hat_x(n, k), HAT_Y);
 }

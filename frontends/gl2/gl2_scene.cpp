@@ -374,7 +374,7 @@ static void DrawPausedOverlay() {
     glVertex2f(1, -1);
     glVertex2f(1, 1);
     glVertex2f(-1, 1);
-    PausedBanner(FillBanner);
+    HeldBanner(FillBanner);
     glEnd();
     glPopMatrix();
     glMatrixMode(GL_PROJECTION);

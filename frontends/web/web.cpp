@@ -43,6 +43,8 @@ int web_set_paused(int on);
 void web_key(int sym, int down);
 void web_set_3d_size(int width, int height);
 const char *web_recording_problem(const char *path);
+int web_set_players(int players);
+void web_go_on();
 }
 
 static SDL_Surface *screen;
@@ -94,8 +96,17 @@ unsigned web_audio_callbacks() {
 // ---------------------------------------------------------------------------------------------
 // Input.
 
+// A game key from the page's own controls (a touch button, a click on the hand-over banner): it
+// ends the hand-over as a key does.
+static int page_go_on;
+
+void web_go_on() {
+    page_go_on = 1;
+}
+
 void web_press(int bits, int down) {
     web_start_audio();
+    if (down) page_go_on = 1;
     // The touch buttons stand for the direction and jump keys only.
     bits &= BTN_RIGHT | BTN_LEFT | BTN_DOWN | BTN_UP | BTN_JUMP;
     if (down) {
@@ -129,9 +140,15 @@ public:
         // The page's own pause (its p key, a lost focus, a hidden tab) holds the session.
         if (page_paused && !controls.paused()) controls.pause();
         if (!page_paused && controls.paused()) controls.toggle_pause();
+        if (page_go_on && !page_paused) controls.go_on();
+        page_go_on = 0;
     }
     void wait(int64_t) override {}
-    void show(Showing) override {}
+    // The page shows the hand-over's banner ("PLAYER N") over both views; the pause is its own.
+    void show(Showing screen) override {
+        EM_ASM({ if (Module.onHandOver) Module.onHandOver($0); },
+               screen == Showing::HAND_OVER ? current_player + 1 : 0);
+    }
 };
 
 PageHost host;
@@ -143,6 +160,15 @@ Session session(host);
 void PollKeys() {
     frames++;
     replay_input();
+}
+
+// The players choice: the next game is of `players` players, and it starts now (as the restart
+// key starts one). Not during a playback, which has its own. Returns the number in force.
+int web_set_players(int players) {
+    if (players < 1 || players > MAX_PLAYERS || replay_playing()) return replay_players();
+    replay_set_players(players);
+    NewGame(players);
+    return players;
 }
 
 // A key as the SDL layer takes it, for the page's buttons that stand for keys (the level skip,
@@ -285,6 +311,7 @@ static void tick() {
 // The page passes --replay FILE or --timedemo FILE (a recording it put in the file system) as
 // arguments; nothing else is taken.
 int main(int argc, char **argv) {
+    if (!take_players_option(argc, argv, "coopwell")) return 2;
     for (int i = 1; i < argc; i++) {
         const int taken = replay_option(argc, argv, i, true, "coopwell");
         if (taken == 0) {

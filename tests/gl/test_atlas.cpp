@@ -74,6 +74,9 @@ std::vector<Place> AllPlaces() {
                      digit_col[i], i < 5 ? 95 : 104});
     p.push_back({"lift", &gltex_lift, &SPRITE_LIFT, sdl_yellow, 40, 104});
     p.push_back({"hat", &gltex_hat, &SPRITE_HAT, sdl_yellow, 56, 104});
+    for (int i = 0; i < 10; i++)
+        p.push_back({"line digit" + std::to_string(i), &gltex_line_digit[i], &sprite_digit[i],
+                     sdl_purple, i < 8 ? 64 + 8 * i : 8 * (i - 8), i < 8 ? 104 : 111});
     return p;
 }
 
@@ -134,20 +137,22 @@ TEST(Atlas, NamedPlaces) {
     // Duck 2 opens the second shelf.
     EXPECT_FLOAT_EQ(gltex_duck[2]->left, 0.0f);
     EXPECT_FLOAT_EQ(gltex_duck[2]->top, 48 / 128.0f);
-    // The last entry.
     EXPECT_FLOAT_EQ(gltex_hat->left, 56 / 128.0f);
     EXPECT_FLOAT_EQ(gltex_hat->top, 104 / 128.0f);
+    // The last entry, on a seventh shelf.
+    EXPECT_FLOAT_EQ(gltex_line_digit[9]->left, 8 / 128.0f);
+    EXPECT_FLOAT_EQ(gltex_line_digit[9]->top, 111 / 128.0f);
     // The same bitmap loaded twice is two entries at two places.
     EXPECT_EQ(sprite_player_r[0], sprite_player_r[2]);
     EXPECT_NE(gltex_player_r[0], gltex_player_r[2]);
     EXPECT_NE(gltex_player_r[0]->left, gltex_player_r[2]->left);
-    // The cursor ends after the hat on the sixth shelf.
-    EXPECT_EQ(tex_x, 64);
-    EXPECT_EQ(tex_y, 104);
+    // The cursor ends after the last purple digit on the seventh shelf.
+    EXPECT_EQ(tex_x, 16);
+    EXPECT_EQ(tex_y, 111);
     EXPECT_EQ(tex_h, 7);
 }
 
-TEST(Atlas, SixShelves) {
+TEST(Atlas, SevenShelves) {
     PackOnce();
     std::map<int, int> shelf_height;  // top row -> tallest entry
     for (const Place &p : AllPlaces()) {
@@ -155,7 +160,7 @@ TEST(Atlas, SixShelves) {
         int &h = shelf_height[int(e->top * 128 + 0.5f)];
         h = std::max(h, int(e->height));
     }
-    const std::map<int, int> want = {{0, 48}, {48, 22}, {70, 16}, {86, 9}, {95, 9}, {104, 7}};
+    const std::map<int, int> want = {{0, 48}, {48, 22}, {70, 16}, {86, 9}, {95, 9}, {104, 7}, {111, 7}};
     EXPECT_EQ(shelf_height, want);
 }
 
@@ -170,11 +175,11 @@ TEST(Atlas, TexelsFollowTheBitsInTheEntrysColour) {
                 covered[p.row + r][p.col + c] = true;
             }
     }
-    // Texels that no sprite covers stay fully zero, rows 111 to 127 included.
+    // Texels that no sprite covers stay fully zero, rows 118 to 127 included.
     int dirty = 0;
     for (int r = 0; r < ATLAS_SIZE; r++)
         for (int c = 0; c < ATLAS_SIZE; c++) {
-            if (r >= 111) {
+            if (r >= 118) {
                 EXPECT_FALSE(covered[r][c]);
             }
             if (covered[r][c]) continue;

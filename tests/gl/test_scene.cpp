@@ -59,6 +59,7 @@ std::string Name(const GlTexture *e) {
         if (n.e == e) return n.name;
     for (int i = 0; i < 10; i++) {
         if (gltex_digit[i] == e) return "digit" + std::to_string(i);
+        if (gltex_line_digit[i] == e) return "line digit" + std::to_string(i);
         if (gltex_duck[i] == e) return "duck" + std::to_string(i);
     }
     for (int i = 0; i < 4; i++) {
@@ -114,9 +115,10 @@ char Layout1(int c, int r) {
     return layouts::At(layouts::kPictures[0], c, r);
 }
 
-std::vector<Quad> StatusLine(int players, int player, std::vector<int> level_digits) {
+std::vector<Quad> StatusLine(int player, std::vector<int> level_digits) {
     std::vector<Quad> q = {{gltex_score, 0, 240}};
-    for (int n = 0; n < players; n++) q.push_back({gltex_blank, 27.0f + 34 * n, 240});
+    // One inked box, whatever the number of players: the player in play's.
+    q.push_back({gltex_blank, 27.0f + 34 * player, 240});
     q.push_back({gltex_player, 0, 228});
     q.push_back({gltex_digit[player + 1], 27, 227});
     q.push_back({gltex_level, 36, 228});
@@ -133,7 +135,7 @@ TEST(Background, Layout1BatchAndItems) {
     LayOut(0);
     ASSERT_EQ(levelmap[7 + 20 * 6], TILE_LADDER | TILE_WALL);  // a ladder through a floor
 
-    std::vector<Quad> want = StatusLine(1, 0, {1, 0});
+    std::vector<Quad> want = StatusLine(0, {1, 0});
     std::vector<int> items;
     for (int c = 0; c < 20; c++)
         for (int r = 0; r < 25; r++) {
@@ -166,7 +168,7 @@ TEST(Background, LevelNumberDigits) {
     for (const auto &k : cases) {
         SCOPED_TRACE(k.level);
         LayOut(k.level);
-        const std::vector<Quad> want = StatusLine(1, 0, k.digits);
+        const std::vector<Quad> want = StatusLine(0, k.digits);
         const std::vector<Quad> got = BatchQuads();
         ASSERT_GE(got.size(), want.size());
         EXPECT_EQ(std::vector<Quad>(got.begin(), got.begin() + want.size()), want);
@@ -180,7 +182,7 @@ TEST(Background, ThreePlayersGiveThreeScoreBoxes) {
     all_player_data[0].lives = 0;
     all_player_data[1].lives = 12;
     BuildBackground();
-    const std::vector<Quad> want = StatusLine(3, 2, {1, 0});
+    const std::vector<Quad> want = StatusLine(2, {1, 0});
     const std::vector<Quad> got = BatchQuads();
     ASSERT_GE(got.size(), want.size());
     EXPECT_EQ(std::vector<Quad>(got.begin(), got.begin() + want.size()), want);
@@ -240,6 +242,7 @@ std::vector<Quad> Hud(int n) {
 TEST(Hud, ScoreDigitsAndHatsCappedAtEight) {
     LayOut(0);
     num_players = 2;
+    current_player = 1;
     PlayerData &p = all_player_data[1];
     const uint8_t score[8] = {9, 9, 1, 2, 3, 4, 5, 6};  // the two leading digits never show
     std::copy(score, score + 8, p.score);
@@ -253,6 +256,24 @@ TEST(Hud, ScoreDigitsAndHatsCappedAtEight) {
         for (int i = 0; i < 6; i++) want.push_back({gltex_digit[1 + i], 61.0f + 1 + 5 * i, 239});
         for (int h = 0; h < k.hats; h++) want.push_back({gltex_hat, 61.0f + 4 * h, 231});
         EXPECT_EQ(Hud(1), want);
+    }
+}
+
+// The player in play's score is drawn in black on his inked box; the others' in the score line's
+// purple on the black picture, so the box marks whose turn it is.
+TEST(Hud, OnlyThePlayerInPlayHasBlackDigits) {
+    LayOut(0);
+    num_players = 3;
+    for (int n = 0; n < 3; n++) {
+        all_player_data[n].lives = 0;
+        std::fill(all_player_data[n].score, all_player_data[n].score + 8, uint8_t(n + 1));
+    }
+    for (int in_play = 0; in_play < 3; in_play++) {
+        current_player = in_play;
+        for (int n = 0; n < 3; n++) {
+            const GlTexture *want = n == in_play ? gltex_digit[n + 1] : gltex_line_digit[n + 1];
+            for (const Quad &q : Hud(n)) EXPECT_EQ(q.e, want) << "player " << n;
+        }
     }
 }
 

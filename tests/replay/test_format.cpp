@@ -47,6 +47,32 @@ TEST(ReplayFormat, RoundTrip) {
     }
 }
 
+// The number of players is in the file from version 2 on; a version 1 file (the same layout, the
+// two bytes at offset 10 zero) is a one-player game.
+TEST(ReplayFormat, NumberOfPlayers) {
+    const std::vector<Input> frames = Frames({{{BTN_RIGHT, 0}, 5}, {{0, 1}, 1}});
+    replay::Encoder e;
+    for (Input in : frames) e.add(in);
+    struct Case {
+        uint8_t players;
+        uint16_t version;
+    };
+    for (Case c : {Case{1, 2}, Case{2, 2}, Case{3, 2}, Case{4, 2}, Case{1, 1}}) {
+        std::vector<uint8_t> bytes = e.file(7, 8, c.players, c.version);
+        EXPECT_EQ(bytes[8], c.version);
+        EXPECT_EQ(bytes[10], c.version == 1 ? 0 : c.players);
+        EXPECT_EQ(bytes[11], 0);
+        replay::Recording r;
+        std::string error;
+        ASSERT_TRUE(replay::parse(bytes.data(), bytes.size(), &r, &error)) << error;
+        EXPECT_TRUE(replay::valid(bytes.data(), bytes.size()));
+        EXPECT_EQ(r.header.players, c.players);
+        EXPECT_EQ(r.header.version, c.version);
+        replay::Decoder d(r.inputs);
+        for (size_t i = 0; i < frames.size(); i++) ASSERT_EQ(d.next(), frames[i]);
+    }
+}
+
 TEST(ReplayFormat, UnchangedFramesCostNothing) {
     // An hour of standing still, then an hour of walking right: two runs, each three bytes.
     std::vector<uint8_t> bytes = Encode(Frames({{{0, 0}, 120000}, {{BTN_RIGHT, 0}, 120000}}));
@@ -95,8 +121,12 @@ TEST(ReplayFormat, DamageIsRefusedWithItsReason) {
         {"trailer cut", [](auto &b) { b.pop_back(); }, "truncated"},
         {"inputs cut", [](auto &b) { b.erase(b.begin() + H + 1); }, "truncated"},
         {"trailing garbage", [](auto &b) { b.push_back(0); }, "trailing garbage"},
-        {"version 2", [](auto &b) { b[8] = 2; }, "version 2"},
-        {"flags", [](auto &b) { b[10] = 1; }, "unknown flags"},
+        {"version 0", [](auto &b) { b[8] = 0; }, "version 0"},
+        {"version 3", [](auto &b) { b[8] = 3; }, "version 3; this program reads versions 1 to 2"},
+        {"flags", [](auto &b) { b[11] = 1; }, "unknown flags"},
+        {"no players", [](auto &b) { b[10] = 0; }, "0 players in the header (a game has 1 to 4)"},
+        {"five players", [](auto &b) { b[10] = 5; }, "5 players in the header"},
+        {"version 1 with a player count", [](auto &b) { b[8] = 1; b[10] = 2; }, "unknown flags"},
         {"bit flip in the inputs", [](auto &b) { b[H] ^= 4; }, "checksum"},
         {"bit flip in the digest", [](auto &b) { b[b.size() - 9] ^= 0x80; }, "checksum"},
         {"bit flip in the checksum", [](auto &b) { b.back() ^= 1; }, "checksum"},

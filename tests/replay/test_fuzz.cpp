@@ -16,7 +16,8 @@
 
 namespace {
 
-std::vector<uint8_t> Seed(uint32_t seed, int runs) {
+// Version 2 files of one to four players, and the version 1 files still read.
+std::vector<uint8_t> Seed(uint32_t seed, int runs, uint8_t players = 1, uint16_t version = 2) {
     std::mt19937 rng(seed);
     replay::Encoder e;
     for (int i = 0; i < runs; i++) {
@@ -24,7 +25,8 @@ std::vector<uint8_t> Seed(uint32_t seed, int runs) {
         int n = int(rng() % 3 == 0 ? rng() % 300 : rng() % 4) + 1;
         for (int k = 0; k < n; k++) e.add(in);
     }
-    return e.file(rng(), rng());
+    const uint64_t fingerprint = rng();
+    return e.file(fingerprint, rng(), players, version);
 }
 
 void Mutate(std::vector<uint8_t> &b, std::mt19937 &rng) {
@@ -70,8 +72,8 @@ void Mutate(std::vector<uint8_t> &b, std::mt19937 &rng) {
 }
 
 TEST(ReplayFuzz, MutatedFilesAreRefusedOrReadWhole) {
-    const std::vector<std::vector<uint8_t>> seeds = {Seed(1, 0), Seed(2, 1), Seed(3, 5),
-                                                     Seed(4, 20), Seed(5, 60)};
+    const std::vector<std::vector<uint8_t>> seeds = {
+        Seed(1, 0), Seed(2, 1, 2), Seed(3, 5, 4), Seed(4, 20, 1, 1), Seed(5, 60, 3), Seed(6, 8, 1, 1)};
     std::mt19937 rng(20261216);
     long accepted = 0, refused = 0;
     for (int i = 0; i < 60000; i++) {
@@ -87,6 +89,9 @@ TEST(ReplayFuzz, MutatedFilesAreRefusedOrReadWhole) {
         ASSERT_EQ(replay::valid(exact.get(), b.size()), parsed) << error;
         if (parsed) {
             accepted++;
+            ASSERT_GE(r.header.players, 1);
+            ASSERT_LE(r.header.players, replay::MAX_PLAYERS);
+            ASSERT_TRUE(r.header.version == 1 ? r.header.players == 1 : r.header.version == 2);
             // Whatever is accepted plays back frame for frame within its inputs.
             replay::Decoder d(r.inputs);
             for (uint32_t f = 0; f < r.header.frames; f++) d.next();

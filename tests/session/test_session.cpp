@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "coopwell.h"
+#include "replay.h"
 #include "session.h"
 #include "testfront.h"
 
@@ -232,6 +233,127 @@ TEST_F(SessionTest, ATickedSessionRunsTheFramesDueAndNoneWhileHeld) {
         EXPECT_EQ(testfront::frames_run, t.frames) << "at " << t.now;
     }
     EXPECT_EQ(host.shown, (std::vector<Showing>{Showing::PAUSED, Showing::PLAYING}));
+}
+
+// ---- Several players ----------------------------------------------------------------------
+
+class PlayersTest : public SessionTest {
+protected:
+    void TearDown() override {
+        replay_set_players(1);
+        SessionTest::TearDown();
+    }
+};
+
+// Random play that loses lives often enough for a whole game of two players.
+const std::vector<uint8_t> &two_player_script() {
+    static const std::vector<uint8_t> script = testfront::random_script(3, 80000, false);
+    return script;
+}
+
+// The turns through the core alone: each lost life passes the turn to the other player while he
+// has lives, each player's score changes only in his own turns, and the game is over only when
+// both are out.
+TEST_F(PlayersTest, TwoPlayersTakeTurnsUntilBothAreOut) {
+    testfront::reset_core();
+    NewGame(2);
+    EXPECT_EQ(num_players, 2);
+    EXPECT_EQ(current_player, 0);
+    int lives_lost[2] = {0, 0};
+    bool scored[2] = {false, false};
+    long over = -1;
+    const auto &script = two_player_script();
+    for (size_t f = 0; f < script.size() && over < 0; f++) {
+        const int player = current_player, other = 1 - player;
+        const long other_score = PlayerScore(other);
+        const int other_lives = all_player_data[other].lives;
+        const long score = PlayerScore(player);
+        const FrameEnd end = testfront::step(script[f]);
+        ASSERT_EQ(PlayerScore(other), other_score) << "frame " << f;
+        ASSERT_EQ(all_player_data[other].lives, other_lives) << "frame " << f;
+        if (PlayerScore(player) != score) scored[player] = true;
+        if (end == FRAME_GAME_OVER) {
+            over = long(f);
+            lives_lost[player]++;
+        } else if (end == FRAME_LIFE_LOST) {
+            lives_lost[player]++;
+            // To the other player while he has lives; else the same one again.
+            ASSERT_EQ(current_player, all_player_data[other].lives > 0 ? other : player)
+                << "frame " << f;
+        } else {
+            ASSERT_EQ(current_player, player) << "frame " << f;
+        }
+    }
+    ASSERT_GE(over, 0) << "the random play never ended the game";
+    EXPECT_EQ(all_player_data[0].lives, 0);
+    EXPECT_EQ(all_player_data[1].lives, 0);
+    EXPECT_EQ(lives_lost[0], 5);
+    EXPECT_EQ(lives_lost[1], 5);
+    EXPECT_TRUE(scored[0] && scored[1]);
+    EXPECT_NE(PlayerScore(0), PlayerScore(1));  // kept apart
+}
+
+// Through the session: every passed turn holds the game on HAND_OVER until a game key, no frame
+// runs meanwhile (a pause key does not end it), and the game is frame for frame the one the core
+// plays without the holds. A new game after the game over has two players again.
+TEST_F(PlayersTest, TheSessionHoldsAtEveryPassedTurnUntilAGameKey) {
+    const auto &script = two_player_script();
+    const long frames = 30000;
+    testfront::reset_core();
+    NewGame(2);
+    std::vector<int> turns{current_player};
+    for (long f = 0; f < frames; f++) {
+        const int before = current_player;
+        if (testfront::step(script[size_t(f)]) == FRAME_GAME_OVER) {
+            NewGame(2);
+            turns.push_back(-1);
+        }
+        if (num_players > 1 && current_player != before) turns.push_back(current_player);
+    }
+    const uint64_t without_holds = testfront::state_digest();
+
+    replay_set_players(2);
+    int holds = 0;
+    long held_at = -1;
+    std::vector<int> seen{0};
+    testfront::on_read = [&](long frame, Controls &controls) {
+        if (testfront::screens.empty() || testfront::screens.back() != Showing::HAND_OVER) return;
+        if (held_at != frame) {
+            held_at = frame;
+            holds++;
+            seen.push_back(current_player);
+            controls.toggle_pause();  // not a way out of the hand-over
+            return;
+        }
+        controls.go_on();
+    };
+    testfront::run_frames(frames, script);
+    EXPECT_EQ(testfront::frames_run, frames);
+    EXPECT_EQ(testfront::state_digest(), without_holds);
+    std::vector<int> handed;
+    for (int t : turns)
+        if (t >= 0) handed.push_back(t);
+    // The turn after a new game (player 1 again) is a passed turn only when player 2 was in play.
+    EXPECT_GE(holds, 8);
+    EXPECT_EQ(num_players, 2);
+    for (size_t i = 1; i < testfront::screens.size(); i += 2) {
+        EXPECT_EQ(testfront::screens[i - 1], Showing::HAND_OVER);
+        EXPECT_EQ(testfront::screens[i], Showing::PLAYING);
+    }
+    EXPECT_EQ(testfront::screens.size(), size_t(2 * holds));
+    // Each hold shows the player whose turn comes, alternating while both have lives.
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen[1], 1);
+    EXPECT_EQ(seen[2], 0);
+    EXPECT_EQ(seen[3], 1);
+}
+
+// One player: never a hand-over, and the game is the one-player game of old.
+TEST_F(PlayersTest, OnePlayerNeverHandsOver) {
+    const auto &script = two_player_script();
+    testfront::run_frames(20000, script);
+    EXPECT_EQ(num_players, 1);
+    for (Showing s : testfront::screens) EXPECT_NE(s, Showing::HAND_OVER);
 }
 
 }  // namespace

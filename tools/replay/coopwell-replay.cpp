@@ -84,6 +84,7 @@ static int info(const char *path) {
         std::printf("rules fingerprint %016" PRIx64 " (other rules; these are %016" PRIx64 ")\n",
                     h.fingerprint, rules_fingerprint());
     }
+    std::printf("players %u\n", unsigned(h.players));
     std::printf("frames %" PRIu32 " (%.1f seconds of play)\n", h.frames, h.frames * 0.03);
     std::printf("inputs %" PRIu32 " bytes in %d runs\n", h.input_length, runs_in(r));
     std::printf("final state digest %016" PRIx64 "\n", h.digest);
@@ -112,9 +113,10 @@ static int dump(const char *path) {
     replay::Recording r = load(path);
     std::fputs("# coopwell recording ", stdout);
     print_path(path);
-    std::printf("\nversion %u\nrules %016" PRIx64 "\nframes %" PRIu32 "\ndigest %016" PRIx64
-                "\n# buttons skip frames\n",
-                unsigned(r.header.version), r.header.fingerprint, r.header.frames, r.header.digest);
+    std::printf("\nversion %u\nplayers %u\nrules %016" PRIx64 "\nframes %" PRIu32
+                "\ndigest %016" PRIx64 "\n# buttons skip frames\n",
+                unsigned(r.header.version), unsigned(r.header.players), r.header.fingerprint,
+                r.header.frames, r.header.digest);
     const uint8_t *p = r.inputs.data(), *end = p + r.inputs.size();
     while (p < end) {
         unsigned b = p[0], s = p[1];
@@ -135,6 +137,7 @@ static int make(const char *path) {
     uint64_t fingerprint = rules_fingerprint(), digest = 0;
     bool have_digest = false;
     long frames_line = -1;
+    unsigned version = replay::VERSION, players = 1;
     // Lines of any length: a comment is skipped whole, however long.
     char *buffer = nullptr;
     size_t capacity = 0;
@@ -159,7 +162,15 @@ static int make(const char *path) {
             frames_line = long(value);
         } else if (std::sscanf(line, "%15s %llu", word, &value) == 2 &&
                    std::strcmp(word, "version") == 0) {
-            if (value != replay::VERSION) fail("line " + std::to_string(n) + ": unknown version");
+            if (value < replay::OLDEST_VERSION || value > replay::VERSION)
+                fail("line " + std::to_string(n) + ": unknown version");
+            version = unsigned(value);
+        } else if (std::sscanf(line, "%15s %llu", word, &value) == 2 &&
+                   std::strcmp(word, "players") == 0) {
+            if (value < 1 || value > replay::MAX_PLAYERS)
+                fail("line " + std::to_string(n) + ": players takes 1 to " +
+                     std::to_string(replay::MAX_PLAYERS));
+            players = unsigned(value);
         } else if (std::sscanf(line, "%i %u %lu", &b, &s, &count) == 3 && b < 256 && s < 2 &&
                    count > 0 && count <= replay::MAX_FRAMES &&
                    encoder.frames() + count <= replay::MAX_FRAMES) {
@@ -174,16 +185,20 @@ static int make(const char *path) {
     if (frames_line >= 0 && frames_line != long(encoder.frames()))
         fail("the runs hold " + std::to_string(encoder.frames()) + " frames, the text says " +
              std::to_string(frames_line));
+    if (version == 1 && players != 1)
+        fail("a version 1 recording holds a one-player game; " + std::to_string(players) +
+             " players need version 2");
     if (!have_digest) {
         // Play the runs once, headless, from a new game.
-        std::vector<uint8_t> bytes = encoder.file(fingerprint, 0);
+        std::vector<uint8_t> bytes =
+            encoder.file(fingerprint, 0, uint8_t(players), uint16_t(version));
         replay::Recording r;
         std::string error;
         if (!replay::parse(bytes.data(), bytes.size(), &r, &error)) fail(error);
         play_headless(std::move(r));
         digest = StateDigest();
     }
-    std::vector<uint8_t> bytes = encoder.file(fingerprint, digest);
+    std::vector<uint8_t> bytes = encoder.file(fingerprint, digest, uint8_t(players), uint16_t(version));
     std::string error;
     if (!files::write_file(path, bytes.data(), bytes.size(), replay::valid, &error))
         fail("cannot write " + std::string(path) + ": " + error);

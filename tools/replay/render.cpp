@@ -310,11 +310,11 @@ int render_command(int argc, char **argv) {
     Progress progress;
     Mixer mixer;
     bool sound_ok = true;
-    NewGame();
+    NewGame(recording.header.players);
     for (uint32_t f = 1; f <= frames; f++) {
         job.frame = f;
         // As the session does: the next game starts after a game over.
-        if (GameFrame() == FRAME_GAME_OVER) NewGame();
+        if (GameFrame() == FRAME_GAME_OVER) NewGame(recording.header.players);
         if (job.out->wants_sound() && f <= job.to) mixer.frame(job.out, f >= job.from, &sound_ok);
         if (job.failed || !sound_ok) {
             progress.clear();
