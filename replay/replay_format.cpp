@@ -181,8 +181,8 @@ static bool check(const uint8_t *data, size_t size, Header *header, std::string 
         if (data[11] != 0) return fail(error, "unknown flags %#x in the header", data[11]);
         h.players = data[10];
         if (h.players < 1 || h.players > MAX_PLAYERS)
-            return fail(error, "%u players in the header (a game has 1 to %u)",
-                        unsigned(h.players), MAX_PLAYERS);
+            return fail(error, "%u players in the header (a game has 1 to %u)", unsigned(h.players),
+                        MAX_PLAYERS);
     }
     h.frames = get32(data + 12);
     h.fingerprint = get64(data + 16);

@@ -202,7 +202,8 @@ bool take_players_option(int &argc, char **argv, const char *program) {
         }
         // One digit, nothing around it.
         if (value[0] < '1' || value[0] > '0' + MAX_PLAYERS || value[1] != 0) {
-            std::fprintf(stderr, "%s: --players takes a number of players from 1 to %d, not \"%s\"\n",
+            std::fprintf(stderr,
+                         "%s: --players takes a number of players from 1 to %d, not \"%s\"\n",
                          program, MAX_PLAYERS, value);
             return false;
         }

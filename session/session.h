@@ -143,8 +143,8 @@ private:
     Controls controls_;
     Pacer pacer_;
     Showing screen_ = Showing::PLAYING;
-    bool over_ = false;        // a tick-driven session has ended
-    bool hand_over_ = false;   // the last frame passed the turn to another player
+    bool over_ = false;       // a tick-driven session has ended
+    bool hand_over_ = false;  // the last frame passed the turn to another player
     SessionEnd end_ = SessionEnd::QUIT;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "coopwell.h"
 
@@ -72,15 +73,92 @@ static void draw_size_message() {
 
 static const char pause_banner[] = " Paused: p or a game key goes on ";
 
-void draw_held() {
+void draw_held(int turn) {
     if (too_small) {
         draw_size_message();
         return;
     }
     RenderFrame();
     attrset(A_REVERSE | A_BOLD);
-    mvaddstr(NEED_LINES / 2, (NEED_COLUMNS - int(sizeof pause_banner - 1)) / 2, pause_banner);
+    char banner[sizeof pause_banner];
+    if (turn) {
+        std::snprintf(banner, sizeof banner, " PLAYER %d: a game key goes on ", turn);
+    } else {
+        std::snprintf(banner, sizeof banner, "%s", pause_banner);
+    }
+    mvaddstr(NEED_LINES / 2, (NEED_COLUMNS - int(std::strlen(banner))) / 2, banner);
     refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The status line, where the terminal has room beside the map's 40 x 25.
+
+// Player p's six shown score digits.
+static void score_text(int p, char out[7]) {
+    for (int i = 0; i < 6; i++) out[i] = char('0' + all_player_data[p].score[2 + i]);
+    out[6] = 0;
+}
+
+static void draw_status() {
+    const bool right = COLS >= STATUS_RIGHT_COLUMNS;
+    if (!right && LINES < STATUS_BELOW_LINES) return;
+    char score[7];
+    score_text(current_player, score);
+    const int level_number = current_level + 1;
+    // The bonus counts in tens; the timer's digits as they are.
+    const char bonus_text[5] = {char('0' + bonus[0]), char('0' + bonus[1]), char('0' + bonus[2]),
+                                '0', 0};
+    const char time_text[4] = {char('0' + timer_ticks[0]), char('0' + timer_ticks[1]),
+                               char('0' + timer_ticks[2]), 0};
+    const int lives = all_player_data[current_player].lives;
+    char line[64];
+    attrset(COLOR_PAIR(PAIR_MAGENTA) | A_BOLD);
+    if (right) {
+        // A column of its own right of the map, one thing a line.
+        const int x = NEED_COLUMNS + 1;
+        char text[6][24];
+        std::snprintf(text[0], sizeof text[0], "PLAYER %d", current_player + 1);
+        std::snprintf(text[1], sizeof text[1], "SCORE %s", score);
+        std::snprintf(text[2], sizeof text[2], "LIVES %d", lives);
+        std::snprintf(text[3], sizeof text[3], "LEVEL %02d", level_number);
+        std::snprintf(text[4], sizeof text[4], "BONUS %s", bonus_text);
+        std::snprintf(text[5], sizeof text[5], "TIME  %s", time_text);
+        for (int i = 0; i < 6 && i < LINES; i++) {
+            move(i, x);
+            clrtoeol();
+            mvaddnstr(i, x, text[i], COLS - x);
+        }
+        // Every player's score and lives, the one in play marked.
+        for (int p = 0; p < num_players && 7 + p < LINES; p++) {
+            char other[7];
+            score_text(p, other);
+            std::snprintf(line, sizeof line, "%c%d %s x%d", p == current_player ? '>' : ' ', p + 1,
+                          other, all_player_data[p].lives);
+            move(7 + p, x);
+            clrtoeol();
+            mvaddnstr(7 + p, x, line, COLS - x);
+        }
+        return;
+    }
+    // Below the map: the player in play on line 25, the others on line 26 when there is one.
+    std::snprintf(line, sizeof line, "P%d %s x%d LV%02d BONUS %s TIME %s", current_player + 1,
+                  score, lives, level_number, bonus_text, time_text);
+    move(NEED_LINES, 0);
+    clrtoeol();
+    mvaddnstr(NEED_LINES, 0, line, COLS);
+    if (num_players < 2 || LINES <= NEED_LINES + 1) return;
+    int at = 0;
+    move(NEED_LINES + 1, 0);
+    clrtoeol();
+    for (int p = 0; p < num_players; p++) {
+        if (p == current_player) continue;
+        char other[7];
+        score_text(p, other);
+        std::snprintf(line, sizeof line, "P%d %s x%d", p + 1, other, all_player_data[p].lives);
+        if (at + int(std::strlen(line)) > COLS) break;
+        mvaddstr(NEED_LINES + 1, at, line);
+        at += int(std::strlen(line)) + 2;
+    }
 }
 
 // A moving thing's picture corner (x, y) to its top line and first column.
@@ -139,6 +217,7 @@ void RenderFrame() {
     const char *const *bd = big_duck[big_duck_dir == BIG_DUCK_LEFT][big_duck_frame & 1];
     for (int i = 0; i < 3; i++) mvaddstr(line_of(big_duck_y) + i, column_of(big_duck_x), bd[i]);
 
+    draw_status();
     refresh();
 }
 

@@ -12,5 +12,12 @@ extern bool utf8;       // the terminal's characters are UTF-8
 void init_colours();
 // The terminal's size read again after a resize.
 void read_size();
-// The held game: the size message, or the picture under the pause banner.
-void draw_held();
+// The held game: the size message, or the picture under the pause banner (or, with `turn`
+// nonzero, under the banner that gives the keyboard to player `turn`).
+void draw_held(int turn = 0);
+
+// The status line (score, lives, level, bonus, time; with several players every player's score
+// and lives) goes below the map from this many lines on, else right of it from this many
+// columns on; with neither there is none, and the map is drawn as ever.
+constexpr int STATUS_BELOW_LINES = 26;
+constexpr int STATUS_RIGHT_COLUMNS = 60;

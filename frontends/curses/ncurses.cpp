@@ -275,7 +275,7 @@ public:
         if (screen == Showing::PLAYING) {
             if (!too_small) RenderFrame();
         } else {
-            draw_held();
+            draw_held(turn());
         }
     }
 
@@ -286,7 +286,7 @@ public:
         resized = 0;
         read_size();
         if (screen != Showing::PLAYING || too_small) {
-            draw_held();
+            draw_held(turn());
         } else {
             RenderFrame();
         }
@@ -295,6 +295,8 @@ public:
     bool must_hold() const override { return too_small; }
 
 private:
+    // The player the keyboard goes to while the turn passes, else 0.
+    int turn() const { return screen_ == Showing::HAND_OVER ? current_player + 1 : 0; }
     Showing screen_ = Showing::PLAYING;
 };
 

@@ -146,8 +146,11 @@ public:
     void wait(int64_t) override {}
     // The page shows the hand-over's banner ("PLAYER N") over both views; the pause is its own.
     void show(Showing screen) override {
-        EM_ASM({ if (Module.onHandOver) Module.onHandOver($0); },
-               screen == Showing::HAND_OVER ? current_player + 1 : 0);
+        EM_ASM(
+            {
+                if (Module.onHandOver) Module.onHandOver($0);
+            },
+            screen == Showing::HAND_OVER ? current_player + 1 : 0);
     }
 };
 

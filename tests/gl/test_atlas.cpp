@@ -160,7 +160,8 @@ TEST(Atlas, SevenShelves) {
         int &h = shelf_height[int(e->top * 128 + 0.5f)];
         h = std::max(h, int(e->height));
     }
-    const std::map<int, int> want = {{0, 48}, {48, 22}, {70, 16}, {86, 9}, {95, 9}, {104, 7}, {111, 7}};
+    const std::map<int, int> want = {{0, 48}, {48, 22}, {70, 16}, {86, 9},
+                                     {95, 9}, {104, 7}, {111, 7}};
     EXPECT_EQ(shelf_height, want);
 }
 

@@ -126,7 +126,12 @@ TEST(ReplayFormat, DamageIsRefusedWithItsReason) {
         {"flags", [](auto &b) { b[11] = 1; }, "unknown flags"},
         {"no players", [](auto &b) { b[10] = 0; }, "0 players in the header (a game has 1 to 4)"},
         {"five players", [](auto &b) { b[10] = 5; }, "5 players in the header"},
-        {"version 1 with a player count", [](auto &b) { b[8] = 1; b[10] = 2; }, "unknown flags"},
+        {"version 1 with a player count",
+         [](auto &b) {
+             b[8] = 1;
+             b[10] = 2;
+         },
+         "unknown flags"},
         {"bit flip in the inputs", [](auto &b) { b[H] ^= 4; }, "checksum"},
         {"bit flip in the digest", [](auto &b) { b[b.size() - 9] ^= 0x80; }, "checksum"},
         {"bit flip in the checksum", [](auto &b) { b.back() ^= 1; }, "checksum"},

@@ -72,8 +72,9 @@ void Mutate(std::vector<uint8_t> &b, std::mt19937 &rng) {
 }
 
 TEST(ReplayFuzz, MutatedFilesAreRefusedOrReadWhole) {
-    const std::vector<std::vector<uint8_t>> seeds = {
-        Seed(1, 0), Seed(2, 1, 2), Seed(3, 5, 4), Seed(4, 20, 1, 1), Seed(5, 60, 3), Seed(6, 8, 1, 1)};
+    const std::vector<std::vector<uint8_t>> seeds = {Seed(1, 0),     Seed(2, 1, 2),
+                                                     Seed(3, 5, 4),  Seed(4, 20, 1, 1),
+                                                     Seed(5, 60, 3), Seed(6, 8, 1, 1)};
     std::mt19937 rng(20261216);
     long accepted = 0, refused = 0;
     for (int i = 0; i < 60000; i++) {

@@ -198,7 +198,8 @@ static int make(const char *path) {
         play_headless(std::move(r));
         digest = StateDigest();
     }
-    std::vector<uint8_t> bytes = encoder.file(fingerprint, digest, uint8_t(players), uint16_t(version));
+    std::vector<uint8_t> bytes =
+        encoder.file(fingerprint, digest, uint8_t(players), uint16_t(version));
     std::string error;
     if (!files::write_file(path, bytes.data(), bytes.size(), replay::valid, &error))
         fail("cannot write " + std::string(path) + ": " + error);
