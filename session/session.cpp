@@ -181,7 +181,7 @@ bool Session::tick(int64_t now, int unpaced_frames) {
 }
 
 const char PLAYERS_USAGE[] =
-    "  --players N      N players (1 to 4, 1 by default) take turns, one life at a time\n";
+    "  --players N      N players take turns, one life at a time: 1 to 4, 1 by default\n";
 
 bool take_players_option(int &argc, char **argv, const char *program) {
     int kept = 1;

@@ -126,10 +126,11 @@ TEST(SdlShell, HelpPrintsTheUsageLineAndTheKeysAndEndsTheProgram) {
                 std::fflush(stdout);
                 std::_Exit(0);
             };
-            // The usage line, the replay options, then the keys: pause, mute and full screen
-            // among them.
+            // The usage line, the players and replay options, then the keys: pause, mute and
+            // full screen among them.
             EXPECT_EXIT(child(), ::testing::ExitedWithCode(0),
-                        std::string("^") + p.usage + "\n" + REPLAY_USAGE + REPLAY_USAGE_TIMEDEMO +
+                        std::string("^") + p.usage + "\n" + PLAYERS_USAGE + REPLAY_USAGE +
+                            REPLAY_USAGE_TIMEDEMO +
                             "Keys: .*p pause.*m mute.*F11 or Alt\\+Enter full screen.*\n$");
         }
     }
