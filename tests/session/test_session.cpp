@@ -348,6 +348,39 @@ TEST_F(PlayersTest, TheSessionHoldsAtEveryPassedTurnUntilAGameKey) {
     EXPECT_EQ(seen[3], 1);
 }
 
+// The browser's ticked session holds at a passed turn too: the tick that ran the frame stops
+// there, later ticks run nothing until a game key, and the next tick after it plays on.
+TEST_F(PlayersTest, ATickedSessionHoldsAtAPassedTurn) {
+    testfront::run_frames(0);  // the test front-end's frame count from 0; the farmer stands still
+    replay_set_players(2);
+    struct TickHost : SessionHost {
+        bool key = false;
+        std::vector<Showing> shown;
+        void read_input(Controls &controls) override {
+            if (key) controls.go_on();
+            key = false;
+        }
+        void wait(int64_t) override { ADD_FAILURE() << "a ticked session waited"; }
+        void show(Showing showing) override { shown.push_back(showing); }
+        bool paced() const override { return false; }
+    } host;
+    Session session(host);
+    session.begin();
+    ASSERT_TRUE(session.tick(0, 100000));
+    ASSERT_EQ(session.screen(), Showing::HAND_OVER) << "no life lost in 100000 frames";
+    EXPECT_EQ(current_player, 1);
+    EXPECT_EQ(all_player_data[0].lives, 4);
+    const long held_at = testfront::frames_run;
+    EXPECT_LT(held_at, 100000);
+    for (int i = 0; i < 3; i++) ASSERT_TRUE(session.tick(0, 100));
+    EXPECT_EQ(testfront::frames_run, held_at) << "a frame ran during the hand-over";
+    host.key = true;
+    ASSERT_TRUE(session.tick(0, 100));
+    EXPECT_EQ(session.screen(), Showing::PLAYING);
+    EXPECT_EQ(testfront::frames_run, held_at + 100);
+    EXPECT_EQ(host.shown, (std::vector<Showing>{Showing::HAND_OVER, Showing::PLAYING}));
+}
+
 // One player: never a hand-over, and the game is the one-player game of old.
 TEST_F(PlayersTest, OnePlayerNeverHandsOver) {
     const auto &script = two_player_script();
