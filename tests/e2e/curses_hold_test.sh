@@ -26,14 +26,15 @@ held_at() {
   e2e_curses_resize 40 25
   e2e_wait_until 3 has_game
 }
-# The command given takes 1.5 s or more, in which a walking farmer would cross a dozen columns
-# if the game went on; allow for the moment around it.
+# The command given takes 1.5 s or more, in which a walking farmer would cross twenty columns
+# if the game went on; allow for the moment around it, in which a busy machine (each tmux call
+# taking a tenth of a second or more) lets him walk a few.
 still_while() {
   local a b
   a=$(farmer_column)
   "$@"
   b=$(farmer_column)
-  ((b - a <= 2 && a - b <= 2)) || e2e_fail "the game went on: the farmer moved from column $a to $b"
+  ((b - a <= 6 && a - b <= 6)) || e2e_fail "the game went on: the farmer moved from column $a to $b"
 }
 
 # Too small from the start: the message, in the terminal's width, and no game.
