@@ -1,4 +1,4 @@
-// Whole frames of the game core through the real run_game, without drawing callbacks and without
+// Whole frames of the game core through the real session, without drawing callbacks and without
 // pacing: PollKeys hands over the next byte of a ready-made script and RenderFrame does nothing.
 // items_per_second is frames per second.
 #include <benchmark/benchmark.h>

@@ -231,7 +231,7 @@ struct RasterOps {
 extern const RasterOps *raster;
 
 // Supplied by the front-end.
-void PollKeys();          // input and the 30 ms pace; ends the process on a quit key
+void PollKeys();          // the frame's input into buttons and cheat; never waits
 void RenderFrame();       // last call of every frame
 void RenderBackground();  // after a level is laid out, before anything moving is placed
 

@@ -1,21 +1,8 @@
 // The recording file: what a recorded game is on disk, how it is written and how it is read.
 // Pure data handling: no game state, no files here (replay.h plays and records).
 //
-// All numbers little-endian:
-//   offset  size
-//        0     8  magic "CWREPLAY"
-//        8     2  format version (2; version 1 files are still read)
-//       10     1  number of players, 1 to 4 (version 1: always 0, a one-player game)
-//       11     1  flags, 0
-//       12     4  frame count
-//       16     8  rules fingerprint
-//       24     4  input length L in bytes
-//       28     L  the inputs: runs of frames with the same input
-//     28+L     8  state digest after the last frame
-//     36+L     4  CRC-32 (the zlib one) of every byte before it
-// A run is the button byte, the level-skip byte (0 or 1) and the number of frames as an
-// unsigned LEB128 number (7 bits a byte, low first). Frames that repeat the input before them
-// cost nothing but the run's length.
+// The format (a header, the inputs as runs of frames, the digest and a CRC) is described once,
+// field by field, in HACKING.md under "Recordings"; the constants below are its sizes.
 #pragma once
 
 #include <cstddef>

@@ -40,10 +40,6 @@ int parse_present_way(const char *text) {
     return -1;
 }
 
-const char *present_way_name(int way) {
-    return way == PRESENT_SOFTWARE ? "software" : way == PRESENT_GL ? "gl" : "auto";
-}
-
 namespace {
 
 // Nonzero when the variable is set to something other than "", "0" or "false".

@@ -76,7 +76,6 @@ void prefer_env(const char *name, const char *value);
 enum { PRESENT_AUTO, PRESENT_SOFTWARE, PRESENT_GL };
 // The way named by `text` ("auto", "software", "gl"), or -1.
 int parse_present_way(const char *text);
-const char *present_way_name(int way);
 struct PresentChoice {
     int software;     // 1: SDL's software renderer into the window's own image
     const char *why;  // the reason, in words

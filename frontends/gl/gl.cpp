@@ -61,10 +61,6 @@ void RenderSprite(const GlTexture *e, float x, float y) {
     glEnd();
 }
 
-void RenderDigit(int x, int y, int digit) {
-    RenderSprite(gltex_digit[digit], x, y);
-}
-
 void RenderScene() {
     static_assert(sizeof(SceneVert) == 16, "the batch is drawn with a 16-byte stride");
     if (scene_verts == 0) return;  // nothing built yet: scene_array may still be null
@@ -75,10 +71,6 @@ void RenderScene() {
     glDrawArrays(GL_QUADS, 0, scene_verts);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void RenderPlayerHUD(int n) {
-    EmitPlayerHUD(n, RenderSprite);
 }
 
 void RenderBackground() {

@@ -100,6 +100,4 @@ extern unsigned int tex_handle;
 void FinishTextures();
 void LoadTextures();
 void RenderSprite(const GlTexture *e, float x, float y);
-void RenderDigit(int x, int y, int digit);
 void RenderScene();
-void RenderPlayerHUD(int n);

@@ -1,4 +1,4 @@
-// The game loop driven through the real run_game by the test front-end: level starts, the order
+// The game loop driven through the real session by the test front-end: level starts, the order
 // of the after-frame checks, lives, game over, level ends and what each level number brings.
 #include <gtest/gtest.h>
 

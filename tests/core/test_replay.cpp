@@ -1,4 +1,4 @@
-// Whole games replayed headless through the real run_game: scripted play-throughs that a player
+// Whole games replayed headless through the real session: scripted play-throughs that a player
 // would recognise (the first level cleared, a life lost to a duck, a game over, the big duck, the
 // clock), checked against the rules, and pinned as state digests so that any change in a rule
 // shows up here.

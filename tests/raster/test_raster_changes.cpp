@@ -95,7 +95,7 @@ TEST(RasterChanges, WindowRows) {
             << "row " << c.row << " aspect " << c.aspect_hack;
 }
 
-// Real play through run_game: a window kept up to date by copying only the changed rectangles
+// Real play through the session: a window kept up to date by copying only the changed rectangles
 // is, after every frame, the window a whole copy gives.
 TEST(RasterChanges, CopyingOnlyTheChangesKeepsTheWindowRight) {
     for (int aspect_hack : {1, 0}) {

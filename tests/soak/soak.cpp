@@ -1,4 +1,4 @@
-// The soak: a long stretch of random play through the real run_game, with the game's invariants
+// The soak: a long stretch of random play through the real session, with the game's invariants
 // checked before and after every frame. The input is seeded random button stretches with level
 // skips and restarts (testfront::random_script), so every layout and level band gets played.
 //
