@@ -136,8 +136,7 @@ bool terminal_key(const std::string &token) {
         // SDL names letters in lower case: a capital is the same key with Shift.
         return c > 0x20 && c < 0x7f && !(c >= 'A' && c <= 'Z');
     }
-    return token == "space" || token == "escape" || token == "left" || token == "right" ||
-           token == "up" || token == "down";
+    return token == "space" || token == "escape";
 }
 
 Settings::Settings(KeyCheck window_keys, KeyCheck terminal_keys)
@@ -171,7 +170,7 @@ bool Settings::valid(int entry, const std::string &value, std::string *expected)
             const bool window = e.section == KEYS_SECTION;
             const char *where = window ? "key names as SDL names them" : "keys a terminal can send";
             const char *examples =
-                window ? " (Left, period, d, space, F11...)" : " (d, period, space, Esc, Left...)";
+                window ? " (Left, period, d, space, F11...)" : " (d, period, space, Esc...)";
             *expected = std::string("one or more ") + where + examples;
             if (words.empty()) return false;
             for (const std::string &w : words) {

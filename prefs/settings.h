@@ -41,8 +41,7 @@ std::string key_token(std::string_view name);
 
 // True when a program knows the key of this token (key_token's form).
 using KeyCheck = bool (*)(const std::string &token);
-// The keys a terminal can send, by SDL's names: printable characters, space, escape and the
-// four arrows.
+// The keys a terminal can send, by SDL's names: printable characters, space and escape.
 bool terminal_key(const std::string &token);
 
 // The settings' sections whose keys are bindings.

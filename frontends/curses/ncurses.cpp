@@ -27,6 +27,7 @@
 #include "pictures.h"
 #include "replay.h"
 #include "session.h"
+#include "settings.h"
 #include "terminal.h"
 
 using keyparse::KeyEvent;
@@ -39,8 +40,10 @@ static const char usage_text[] =
     "      p pauses and goes on, l skips to the next level, q, Q or Esc quits.\n"
     "      m (mute) is accepted, but a terminal plays no sound.\n"
     "      F12 saves the screen, as text with its colours, in ~/Pictures/coopwell.\n"
+    "      The [curses] section of ~/.config/coopwell/coopwell.ini binds other keys.\n"
     "Options:\n"
-    "  -h, --help       this text\n";
+    "  -h, --help       this text\n"
+    "  --config         the settings in force and where each comes from\n";
 
 static int64_t now_ns() {
     return monotonic_ns();
@@ -64,6 +67,34 @@ static int skip_tapped;
 // the game: a hung-up terminal.
 static Controls *controls;
 static bool hung_up;
+
+// The player's keys: each character the terminal sends, as the key it stands for in the default
+// layout ('.' for right, ' ' for jump, 'q' for quit...), or 0 for a key bound to nothing. Made
+// from the settings' [curses] section; the rest of the program speaks the default layout.
+static int key_meaning[128];
+
+static void bind_terminal_keys(const prefs::Settings &settings) {
+    static const char defaults[prefs::ACTION_COUNT] = {',', '.', 'a', 'z', ' ', 'p',
+                                                       'm', 0,   0,   'l', 'q'};
+    for (int c = 0; c < 128; c++) key_meaning[c] = 0;
+    for (int a = 0; a < prefs::ACTION_COUNT; a++) {
+        if (!defaults[a]) continue;
+        for (const std::string &token : settings.keys(prefs::KEYS_TERMINAL, a)) {
+            int c = token == "space"    ? ' '
+                    : token == "escape" ? keyparse::KEY_ESC
+                    : token.size() == 1 ? token[0]
+                                        : -1;
+            if (c > 0 && c < 128) key_meaning[c] = defaults[a];
+        }
+    }
+}
+
+static int meaning_of(int key) {
+    if (key < 0 || key >= 128) return key;  // F12 and the protocol's other keys
+    // A capital is its letter with Shift: Q quits when q does; other capitals do nothing.
+    if (key >= 'A' && key <= 'Z') return key_meaning[key - 'A' + 'a'] == 'q' ? 'q' : 0;
+    return key_meaning[key];
+}
 
 static uint8_t button_of(int key) {
     switch (key) {
@@ -136,20 +167,21 @@ static void save_screen() {
 static void key_event(int key, int mods, int type) {
     using namespace keyparse;
     if (type == REPEAT) return;
-    uint8_t bit = button_of(key);
-    if (type == RELEASE) {
-        held &= uint8_t(~bit);
-        return;
-    }
-    if (key == KEY_F12) {
+    if (type == PRESS && key == KEY_F12) {
         screenshots_wanted++;
         return;
     }
     // With the protocol the terminal no longer turns these into signals; do as it would have.
-    if (mods & MOD_CTRL) {
+    if (type == PRESS && (mods & MOD_CTRL)) {
         if (key == 'c') raise(SIGINT);
         if (key == '\\') raise(SIGQUIT);
         if (key == 'z') raise(SIGTSTP);
+        return;
+    }
+    key = meaning_of(key);
+    uint8_t bit = button_of(key);
+    if (type == RELEASE) {
+        held &= uint8_t(~bit);
         return;
     }
     if (mods & (MOD_ALT | MOD_SUPER)) return;
@@ -312,6 +344,7 @@ private:
 // The exit status when the program is to end at once (its help, a bad option); -1 to play.
 static int parse_options(int argc, char **argv) {
     if (!take_players_option(argc, argv, "coopwell-curses")) return 1;
+    bool show_config = false;
     for (int i = 1; i < argc; i++) {
         int used = replay_option(argc, argv, i, false, "coopwell-curses");
         if (used) {
@@ -319,6 +352,10 @@ static int parse_options(int argc, char **argv) {
             continue;
         }
         const char *arg = argv[i];
+        if (std::strcmp(arg, "--config") == 0) {
+            show_config = true;
+            continue;
+        }
         if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(usage_text, stdout);
             std::fputs(PLAYERS_USAGE, stdout);
@@ -328,6 +365,19 @@ static int parse_options(int argc, char **argv) {
         std::fprintf(stderr, "coopwell-curses: unknown option '%s'\n%s%s", arg, usage_text,
                      REPLAY_USAGE);
         return 1;
+    }
+    // The terminal knows no SDL key names: [keys] is checked by the window programs.
+    prefs::Settings settings(nullptr, prefs::terminal_key);
+    const std::string path = prefs::default_path();
+    if (!path.empty()) settings.load(path);
+    for (const std::string &w : settings.warnings())
+        std::fprintf(stderr, "coopwell-curses: %s\n", w.c_str());
+    bind_terminal_keys(settings);
+    if (show_config) {
+        std::printf("Settings file: %s\n%s",
+                    path.empty() ? "(none: HOME is not set)" : path.c_str(),
+                    settings.report().c_str());
+        return 0;
     }
     return -1;
 }

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "them (Left, period, d, space, F11...))"},
         BadLine{"TerminalKey", "[curses]\nright = F11",
                 "c.ini:4: unknown key \"F11\" for right (expected keys a terminal can send (d, "
-                "period, space, Esc, Left...))"},
+                "period, space, Esc...))"},
         BadLine{"BoundTwice", "[keys]\nright = d\nleft = D",
                 "c.ini:5: the key \"D\" is bound to right already (expected each key bound to "
                 "one action; left keeps comma Left)"},
