@@ -201,15 +201,19 @@ void NewGame(int players) {
 }
 
 // The one place that says what a frame is and in which order its parts run.
+FrameInput frame_input;
+bool quiet_frame;
+
 FrameEnd PlayFrame() {
-    PollKeys();
+    if (!quiet_frame) PollKeys();
+    frame_input = FrameInput{buttons, button_ack, cheat};
     MovePlayer();
     MakeSound();
     MoveLift();
     MoveDucks();
     MaybeAddExtraLife();
     CollisionDetect();
-    RenderFrame();
+    if (!quiet_frame) RenderFrame();
 
     // The first of these that holds decides.
     if (buttons & BTN_RESTART) return FRAME_RESTART;
@@ -243,6 +247,19 @@ FrameEnd EndFrame(FrameEnd end) {
 
 FrameEnd GameFrame() {
     return EndFrame(PlayFrame());
+}
+
+FrameEnd QuietFrame(const FrameInput &input) {
+    const RasterOps *drawing = raster;
+    raster = nullptr;
+    quiet_frame = true;
+    buttons = input.buttons;
+    button_ack = input.button_ack;
+    cheat = input.cheat;
+    const FrameEnd end = GameFrame();
+    quiet_frame = false;
+    raster = drawing;
+    return end;
 }
 
 // ---------------------------------------------------------------------------------------------

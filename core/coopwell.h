@@ -276,6 +276,24 @@ FrameEnd GameFrame();
 FrameEnd PlayFrame();
 FrameEnd EndFrame(FrameEnd end);
 void start_game(int players = 1);
+
+// What a frame read from the input layer: the values PollKeys left in `buttons`, `cheat` and
+// `button_ack`. PlayFrame keeps the last frame's in `frame_input`; it is not game state (a
+// snapshot taken between frames does not need it), only a note for whoever rebuilds frames.
+struct FrameInput {
+    uint8_t buttons = 0;
+    uint8_t button_ack = 0;
+    int cheat = 0;
+    bool operator==(const FrameInput &) const = default;
+};
+extern FrameInput frame_input;
+// Runs one GameFrame again with `input` in place of PollKeys, to rebuild a state from an earlier
+// snapshot (a rewind): nothing is read, drawn (RenderFrame, RenderBackground and `raster` are
+// left out) or sounded. The rules are the same, so the state it leaves is the one the frame
+// left when it was played.
+FrameEnd QuietFrame(const FrameInput &input);
+// True while QuietFrame runs.
+extern bool quiet_frame;
 void SetupLevel();
 void StartLevel();
 void SavePlayerState();

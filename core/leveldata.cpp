@@ -170,5 +170,5 @@ void LoadLevel() {
         duck[j].tiley = p[1];
     }
 
-    RenderBackground();
+    if (!quiet_frame) RenderBackground();
 }

@@ -3,12 +3,13 @@
 // them and never waits for or stops one.
 #include "coopwell.h"
 
+// A frame run again to rebuild a state (QuietFrame) has been heard already: it starts nothing.
 void beep(int pitch) {
-    sound_start(pitch, 1);
+    if (!quiet_frame) sound_start(pitch, 1);
 }
 
 void squidge(int kind) {
-    sound_start(kind, 0);
+    if (!quiet_frame) sound_start(kind, 0);
 }
 
 void MakeSound() {

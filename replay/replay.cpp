@@ -419,6 +419,20 @@ bool replay_frame_done(FrameEnd end) {
     return false;
 }
 
+void replay_cut_back(uint32_t frames) {
+    if (mode != RECORD || !recording_on) return;
+    sigset_t old;
+    enter_update(&old);
+    encoder.cut_back(frames);
+    recorded_digest = StateDigest();
+    have_pending = false;
+    leave_update(&old);
+}
+
+bool replay_playing() {
+    return playing();
+}
+
 bool replay_begin() {
     game_started = true;
     if (mode == RECORD) {

@@ -45,6 +45,13 @@ bool replay_frame_done(FrameEnd end);
 // early) and returns the exit status for it; REPLAY_VERIFIED when nothing was played back.
 int replay_finish();
 
+// The game went back (a rewind, a quickload) to the state after frame `frames` of the session
+// (counted from replay_begin): a recording keeps its first `frames` frames and goes on from
+// there, one timeline, with the state as it is now as its last. Called between frames.
+void replay_cut_back(uint32_t frames);
+// True while a recording is played back: its game is not the player's to take back.
+bool replay_playing();
+
 // How a playback goes.
 enum ReplayPlayback {
     REPLAY_WATCHED,   // at the game's pace (--replay)

@@ -106,6 +106,36 @@ void Encoder::add(Input input) {
     frames_++;
 }
 
+void Encoder::cut_back(uint32_t frames) {
+    if (frames >= frames_) return;
+    // Find the closed run that holds the last frame kept; it becomes the open run, shortened.
+    // Its input differs from the run before it, so the runs stay as add would have made them.
+    const uint8_t *p = runs_.data(), *end = p + runs_.size();
+    uint32_t before = 0;
+    while (p < end) {
+        const uint8_t *start = p;
+        Input in{p[0], p[1]};
+        p += 2;
+        uint32_t count = 0;
+        for (int shift = 0;; shift += 7) {
+            count |= uint32_t(*p & 0x7F) << shift;
+            if (!(*p++ & 0x80)) break;
+        }
+        if (frames <= before + count) {
+            runs_.resize(size_t(start - runs_.data()));
+            current_ = in;
+            count_ = frames - before;
+            frames_ = frames;
+            if (count_ == 0) runs_.clear();
+            return;
+        }
+        before += count;
+    }
+    // Within the open run.
+    count_ = frames - before;
+    frames_ = frames;
+}
+
 size_t Encoder::open_run(uint8_t out[MAX_RUN_SIZE]) const {
     return count_ ? encode_run(current_, count_, out) : 0;
 }

@@ -58,6 +58,9 @@ class Encoder {
 public:
     void add(Input input);
     uint32_t frames() const { return frames_; }
+    // Keeps only the first `frames` frames (a rewound game goes on from there); nothing when
+    // there are no more than that. Allocates nothing.
+    void cut_back(uint32_t frames);
     // The inputs so far: the closed runs (runs()) followed by the open one (open_run()).
     const std::vector<uint8_t> &runs() const { return runs_; }
     size_t open_run(uint8_t out[MAX_RUN_SIZE]) const;

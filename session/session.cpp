@@ -41,6 +41,8 @@ int Pacer::due_frames(int64_t now) {
 // ---------------------------------------------------------------------------------------------
 // The loop.
 
+Session::Session(SessionHost &host) : host_(host), ring_(std::make_unique<RewindRing>()) {}
+
 void Session::show(Showing screen) {
     screen_ = screen;
     host_.show(screen);
@@ -49,12 +51,39 @@ void Session::show(Showing screen) {
 // Reads the input; false when the player asked to quit.
 bool Session::read() {
     host_.read_input(controls_);
+    if (controls_.step_back_ > 0 && screen_ == Showing::PLAYING) {
+        // A step back acts at once, between frames.
+        go_back(uint64_t(controls_.step_back_));
+        controls_.step_back_ = 0;
+    }
     return !controls_.quit_;
 }
 
 // The screens a game key ends (a pause ends with the pause key too).
 bool Session::held_by_key(Showing screen) const {
     return screen == Showing::GAME_OVER || screen == Showing::HAND_OVER;
+}
+
+// A new game (the first, one after a game over, a restart) is where going back stops.
+void Session::new_game_started() {
+    ring_->start(frames_);
+    assisted_ = false;
+}
+
+// The game as it was `frames` frames ago (or as far back as the ring reaches), shown whole; a
+// recording goes on from there. A playback is not the player's game: nothing happens.
+void Session::go_back(uint64_t frames) {
+    if (replay_playing()) return;
+    if (ring_->back(frames) == 0) return;
+    frames_ = ring_->now();
+    replay_cut_back(uint32_t(frames_));
+    assisted_ = true;
+    host_.redraw();
+}
+
+// The rewind key is down: the frame's time goes back two frames instead of playing one.
+bool Session::rewinding() const {
+    return controls_.rewind_held_ && !replay_playing();
 }
 
 // No frame runs while the game is held, so a paused game is, frame for frame, the same game; only
@@ -107,19 +136,28 @@ bool Session::unpaced() const {
 // several players, a frame that passes the turn on asks for the hand-over hold, so the players can
 // swap places at the keyboard; a playback has nobody to hand over to and goes on.
 bool Session::frame() {
+    if (rewinding()) {
+        go_back(2);
+        return true;
+    }
     const int before = current_player;
     const FrameEnd end = GameFrame();
+    ring_->frame_done();
+    frames_++;
     if (replay_frame_done(end)) return false;
     if (end == FRAME_GAME_OVER) {
         NewGame(replay_players());
     } else if (num_players > 1 && current_player != before && !replay_playing()) {
         hand_over_ = true;
     }
+    if (end == FRAME_GAME_OVER || end == FRAME_RESTART) new_game_started();
     return true;
 }
 
 SessionEnd Session::run() {
     NewGame(replay_players());
+    frames_ = 0;
+    new_game_started();
     if (replay_begin()) return SessionEnd::PLAYBACK_DONE;
     for (;;) {
         if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
@@ -133,6 +171,8 @@ SessionEnd Session::run() {
 
 void Session::begin() {
     NewGame(replay_players());
+    frames_ = 0;
+    new_game_started();
     if (replay_begin()) stop(SessionEnd::PLAYBACK_DONE);
 }
 

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "coopwell.h"
 #include "replay_format.h"
+#include "rewind.h"
 
 // The monotonic clock the frames are paced on, in nanoseconds.
 int64_t monotonic_ns();
@@ -68,6 +70,11 @@ public:
         paused_ = false;
         go_on_ = true;
     }
+    // The rewind key held down (true) or let go: while it is down the game runs backwards, two
+    // frames for every frame's time, and plays on from the frame shown once it is let go.
+    void hold_rewind(bool held) { rewind_held_ = held; }
+    // One step back of `frames` frames at once (a terminal, where keys latch and are not held).
+    void step_back(int frames) { step_back_ += frames; }
     bool quit_requested() const { return quit_; }
     // The signal that asked the program to end (SIGINT, SIGTERM...), or 0.
     int quit_signal() const { return signal_; }
@@ -79,7 +86,12 @@ private:
     int signal_ = 0;
     bool paused_ = false;
     bool go_on_ = false;
+    bool rewind_held_ = false;
+    int step_back_ = 0;
 };
+
+// A terminal's rewind key steps back this far: 5 seconds.
+constexpr int REWIND_STEP_FRAMES = 5000 / 30;
 
 class SessionHost {
 public:
@@ -103,6 +115,9 @@ public:
     virtual bool must_hold() const { return false; }
     // False for a host that wants every frame at once (a test, a headless tool).
     virtual bool paced() const { return true; }
+    // The game state was replaced (a rewind): the picture is to be drawn whole from it, as
+    // RenderFrame does for a program that draws everything every frame.
+    virtual void redraw() { RenderFrame(); }
 };
 
 // Why Session::run returned.
@@ -113,7 +128,7 @@ enum class SessionEnd {
 
 class Session {
 public:
-    explicit Session(SessionHost &host) : host_(host) {}
+    explicit Session(SessionHost &host);
     // Runs games, one after another, until the player quits or a playback ends. Every frame is
     // the core's GameFrame; nothing else runs the core.
     SessionEnd run();
@@ -128,6 +143,13 @@ public:
 
     Showing screen() const { return screen_; }
     const Controls &controls() const { return controls_; }
+    // Frames the game has gone forward since the session began (less those taken back): the
+    // frame count of the recording being made.
+    uint64_t frames() const { return frames_; }
+    // The game in play was rewound (or loaded): it was not played straight through, and a table
+    // of scores should say so. False again for the next game.
+    bool assisted() const { return assisted_; }
+    const RewindRing &rewind_ring() const { return *ring_; }
 
 private:
     bool read();
@@ -138,6 +160,9 @@ private:
     bool held_by_key(Showing screen) const;
     void show(Showing screen);
     bool unpaced() const;
+    void new_game_started();
+    void go_back(uint64_t frames);
+    bool rewinding() const;
 
     SessionHost &host_;
     Controls controls_;
@@ -146,6 +171,9 @@ private:
     bool over_ = false;       // a tick-driven session has ended
     bool hand_over_ = false;  // the last frame passed the turn to another player
     SessionEnd end_ = SessionEnd::QUIT;
+    std::unique_ptr<RewindRing> ring_;  // allocated once, with the session
+    uint64_t frames_ = 0;
+    bool assisted_ = false;
 };
 
 // Takes --players N (or --players=N) out of the arguments, so that no other option parser sees

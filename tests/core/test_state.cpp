@@ -97,6 +97,9 @@ TEST_F(GameState, ListHoldsEveryVariableTheCoreDefines) {
     const std::set<std::string> not_game_state = {
         "next_buffer", "tone_period", "tone_cycles", "tone_level", "tone_pos", "tone_len", "seed",
         "start_request",
+        // What the last frame read, and whether a frame runs again quietly: notes for whoever
+        // rebuilds frames (a rewind), not part of any game.
+        "frame_input", "quiet_frame",
         // Constant tables of pointers (the layouts, the envelopes); the linker files them with
         // the variables because their pointers need relocating.
         "levels", "tone_vol"};

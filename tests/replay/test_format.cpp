@@ -2,6 +2,7 @@
 // damage is refused with its own reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -219,3 +220,30 @@ TEST(ReplayFormat, LoadNamesTheFileAndTheFault) {
 }
 
 }  // namespace
+
+// A rewound recording goes on from the frame returned to: cut back to any frame and continued, it
+// is byte for byte the recording of the frames kept and the frames added after them.
+TEST(ReplayFormat, CutBackKeepsTheFirstFramesExactly) {
+    const std::vector<std::vector<Input>> cases = {
+        Frames({{{0, 0}, 1}}),
+        Frames({{{BTN_RIGHT, 0}, 300}}),  // one open run whose length takes two bytes
+        Frames({{{BTN_LEFT | BTN_JUMP, 0}, 3}, {{0, 1}, 1}, {{0, 0}, 200}, {{0xFF, 1}, 2}}),
+        Frames({{{1, 0}, 1}, {{2, 0}, 1}, {{1, 0}, 1}, {{2, 0}, 1}}),
+    };
+    const std::vector<Input> after = Frames({{{BTN_UP, 0}, 2}, {{0, 0}, 1}});
+    for (const auto &frames : cases) {
+        for (size_t keep = 0; keep <= frames.size() + 1; keep++) {
+            replay::Encoder cut;
+            for (Input in : frames) cut.add(in);
+            cut.cut_back(uint32_t(keep));
+            std::vector<Input> expected(frames.begin(),
+                                        frames.begin() + long(std::min(keep, frames.size())));
+            ASSERT_EQ(cut.frames(), expected.size()) << "keep " << keep;
+            ASSERT_EQ(cut.file(0xfeedf00d, 0x1234), Encode(expected)) << "keep " << keep;
+            // Going on after the cut: the same runs as if the cut frames were never played.
+            for (Input in : after) cut.add(in);
+            expected.insert(expected.end(), after.begin(), after.end());
+            ASSERT_EQ(cut.file(0xfeedf00d, 0x1234), Encode(expected)) << "keep " << keep;
+        }
+    }
+}
