@@ -30,6 +30,7 @@ enum Action {
     ACT_SCREENSHOT,
     ACT_SKIP,
     ACT_QUIT,
+    ACT_REWIND,
     ACTION_COUNT
 };
 const char *action_name(int action);

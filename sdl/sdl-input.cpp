@@ -118,6 +118,10 @@ void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
             }
             return;
         }
+        case prefs::ACT_REWIND:
+            // Held, the game runs backwards; let go, it plays on from the frame shown.
+            controls.hold_rewind(pressed);
+            return;
         default:
             break;
     }
@@ -162,6 +166,7 @@ void handle_focus(const SDL_ActiveEvent &active, Controls &controls) {
     // The keys held now will report no release to this window: let go of them, and wait for
     // the player to come back.
     buttons &= uint8_t(~INPUT_BITS);
+    controls.hold_rewind(false);
     controls.pause();
 }
 

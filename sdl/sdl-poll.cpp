@@ -65,6 +65,8 @@ public:
     }
 
     void frame_late(bool late) override { skip_frame = late ? 1 : 0; }
+
+    void redraw() override { RedrawGame(); }
 };
 
 }  // namespace

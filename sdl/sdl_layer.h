@@ -151,6 +151,9 @@ void toggle_fullscreen();
 // The front-end's part, in each program's own source: shows the picture of the last frame
 // again, in full: dimmed, with the PAUSED banner, when `paused_picture` is 1.
 void RepaintWindow(int paused_picture);
+// The front-end's part: the game state was put back whole (a rewind); the picture is drawn anew
+// from it and shown.
+void RedrawGame();
 
 // ---- screenshots ------------------------------------------------------------------------------
 // F12 presses not yet acted on: the window's picture is to be saved that many times (sdl-poll.cpp

@@ -95,6 +95,11 @@ void RenderFrame() {
     Present();
 }
 
+// Every frame is drawn whole from the game state already.
+void RedrawGame() {
+    RenderFrame();
+}
+
 static void FillBanner(int x, int y, int width, int height, int ink) {
     const float c = ink ? 1.0f : 0.0f;
     glColor4f(c, c, c, 1.0f);

@@ -28,6 +28,11 @@ void RepaintWindow(int paused_picture) {
     if (paused_picture) RenderFrame();
 }
 
+// Every frame is drawn whole from the game state already.
+void RedrawGame() {
+    RenderFrame();
+}
+
 // False when the program is only to show its help.
 static bool parse_args(int argc, char **argv) {
     return parse_common_args(

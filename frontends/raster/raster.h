@@ -49,6 +49,10 @@ void DrawLife(int n);
 void DrawLift(int x, int y);
 void ClearScreen();
 
+// The whole picture drawn afresh from the game state: everything on screen as the state now says
+// it should be. For a game state put back whole (a rewind), where no drawing call led up to it.
+void DrawWholePicture();
+
 // What does not move during play, drawn by RenderBackground: the score line and the cage.
 void DrawHUD();
 void DrawCage();

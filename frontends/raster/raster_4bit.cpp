@@ -231,6 +231,31 @@ void DrawCage() {
                     have_big_duck ? &SPRITE_CAGE_OPEN : &SPRITE_CAGE_CLOSED, INK_FARMER);
 }
 
+// The map, the score line with the timer as it now stands, the cage, the lift, the big duck, the
+// ducks, the farmer as his state now chooses him, and the current player's last life taken off
+// the row of hats. The cage is drawn as the level started: it stays shut on the picture while
+// the big duck is out, as the drawing calls leave it.
+void DrawWholePicture() {
+    ClearScreen();
+    for (int y = 0; y < MAP_HEIGHT; y++)
+        for (int x = 0; x < MAP_WIDTH; x++)
+            if (int v = levelmap[x + MAP_WIDTH * y]) DrawTile(x, y, v);
+    DrawHUD();
+    for (int i = 1; i < 3; i++) {  // the score line shows the timer's lower digits as at the start
+        Do_RenderDigit(145 + 5 * i, 231, 0);
+        DrawTimer(i);
+    }
+    DrawCage();
+    if (have_lift) {
+        DrawLift(lift_x, lift_y[0]);
+        DrawLift(lift_x, lift_y[1]);
+    }
+    DrawBigDuck();
+    for (int i = 0; i < num_ducks; i++) DrawDuck(i);
+    DrawPlayer();
+    DrawLife(all_player_data[current_player].lives);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The palette and the enlarged copy.
 

@@ -135,6 +135,14 @@ static void show_picture() {
     SDL_UpdateRect(sdlscreen, 0, 0, 0, 0);
 }
 
+void RedrawGame() {
+    DrawWholePicture();
+    // Shown whole at once: the changes the drawing noted are all in it.
+    PictureRect changed[MAX_CHANGED_RECTS];
+    take_changed_rects(changed);
+    show_picture();
+}
+
 // The banner's letters: a colour of their own past the game's sixteen, so that dimming the
 // game's colours leaves the banner bright.
 constexpr uint8_t BANNER_INK = 16;

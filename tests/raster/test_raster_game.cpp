@@ -32,31 +32,15 @@ std::string diff(const Picture &got, const Picture &want) {
     return out;
 }
 
-// Everything on screen as the state now says it should be: the map, the score line with the
-// timer as it now stands, the cage, the lift, the big duck, the ducks, the farmer as his state
-// now chooses him, and the current player's last life taken off the row of hats.
+// The picture drawn afresh from the game state (what a rewind shows), leaving the picture as it
+// was.
 Picture fresh_picture() {
     Picture saved = snap();
-    ClearScreen();
-    for (int y = 0; y < MAP_HEIGHT; y++)
-        for (int x = 0; x < MAP_WIDTH; x++)
-            if (int v = levelmap[x + MAP_WIDTH * y]) DrawTile(x, y, v);
-    DrawHUD();
-    for (int i = 1; i < 3; i++) {  // the score line shows the timer's lower digits as at the start
-        Do_RenderDigit(145 + 5 * i, 231, 0);
-        DrawTimer(i);
-    }
-    DrawCage();
-    if (have_lift) {
-        DrawLift(lift_x, lift_y[0]);
-        DrawLift(lift_x, lift_y[1]);
-    }
-    DrawBigDuck();
-    for (int i = 0; i < num_ducks; i++) DrawDuck(i);
-    Do_RenderSprite(player_x, player_y, PlayerSprite(), INK_FARMER);
-    DrawLife(all_player_data[current_player].lives);
+    const Sprite *drawn = player_sprite;
+    DrawWholePicture();
     Picture fresh = snap();
     std::memcpy(pixels, saved.data(), sizeof pixels);
+    player_sprite = drawn;
     return fresh;
 }
 
