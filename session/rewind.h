@@ -35,9 +35,10 @@ public:
 private:
     static constexpr int SNAPSHOTS = REWIND_FRAMES / REWIND_INTERVAL + 2;
     static constexpr int INPUTS = REWIND_FRAMES + REWIND_INTERVAL;
-    GameSnapshot snapshots_[SNAPSHOTS];  // frame f (a multiple of the interval) at f / I % SNAPSHOTS
-    FrameInput inputs_[INPUTS];          // the input of frame f at f % INPUTS
-    GameSnapshot start_state_;           // the state at start_, which need not be on the interval
+    GameSnapshot
+        snapshots_[SNAPSHOTS];   // frame f (a multiple of the interval) at f / I % SNAPSHOTS
+    FrameInput inputs_[INPUTS];  // the input of frame f at f % INPUTS
+    GameSnapshot start_state_;   // the state at start_, which need not be on the interval
     uint64_t start_ = 0;
     uint64_t now_ = 0;
     uint64_t oldest_ = 0;  // at least start_, and at most REWIND_FRAMES before any frame reached

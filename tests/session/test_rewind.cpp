@@ -52,7 +52,8 @@ std::vector<Moment> PlayThrough(RewindRing &ring, const std::vector<uint8_t> &sc
 TEST_F(Rewind, EveryFrameInReachComesBackExactly) {
     auto ring = std::make_unique<RewindRing>();
     const long played = 3000;
-    const std::vector<Moment> moments = PlayThrough(*ring, testfront::random_script(5, played, false));
+    const std::vector<Moment> moments =
+        PlayThrough(*ring, testfront::random_script(5, played, false));
     ASSERT_EQ(ring->now(), uint64_t(played));
     ASSERT_EQ(ring->oldest(), uint64_t(played - REWIND_FRAMES));
 
