@@ -32,10 +32,19 @@ const char *const ACTION_NAMES[ACTION_COUNT] = {"left",       "right", "up",   "
                                                 "screenshot", "skip",  "quit", "rewind"};
 
 // Today's keys.
-const char *const WINDOW_DEFAULTS[ACTION_COUNT] = {
-    "comma Left", "period Right", "a Up", "z Down",  "space Home End PageUp PageDown", "p", "m",
-    "F11",        "F12",          "l",    "q Escape", "BackSpace"};
-const char *const TERMINAL_DEFAULTS[ACTION_COUNT] = {"comma", "period", "a", "z", "space",   "p",
+const char *const WINDOW_DEFAULTS[ACTION_COUNT] = {"comma Left",
+                                                   "period Right",
+                                                   "a Up",
+                                                   "z Down",
+                                                   "space Home End PageUp PageDown",
+                                                   "p",
+                                                   "m",
+                                                   "F11",
+                                                   "F12",
+                                                   "l",
+                                                   "q Escape",
+                                                   "BackSpace"};
+const char *const TERMINAL_DEFAULTS[ACTION_COUNT] = {"comma", "period", "a", "z", "space",    "p",
                                                      "m",     "",       "",  "l", "q Escape", ""};
 
 std::vector<Entry> make_entries() {

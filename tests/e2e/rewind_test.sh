@@ -78,7 +78,8 @@ e2e_wait_exit "$E2E_PID"
 e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl's exit status"
 out=$("$replay" verify "$E2E_TMP/rewound.cwr") || e2e_fail "the rewound game's recording: $out"
 [[ $out == "replay verified: "* ]] || e2e_fail "the rewound game's recording: $out"
-frames=$(sed 's/^replay verified: \([0-9]*\) frames.*/\1/' <<<"$out")
+frames=${out#replay verified: }
+frames=${frames%% frames*}
 # Frames played: at least the seconds the program ran, less what was taken back.
 played=$(( $(date +%s%N) / 1000000 - started_ms ))
 played=$((played / 30))
