@@ -429,10 +429,6 @@ void replay_cut_back(uint32_t frames) {
     leave_update(&old);
 }
 
-bool replay_playing() {
-    return playing();
-}
-
 bool replay_begin() {
     game_started = true;
     if (mode == RECORD) {

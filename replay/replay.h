@@ -49,8 +49,6 @@ int replay_finish();
 // (counted from replay_begin): a recording keeps its first `frames` frames and goes on from
 // there, one timeline, with the state as it is now as its last. Called between frames.
 void replay_cut_back(uint32_t frames);
-// True while a recording is played back: its game is not the player's to take back.
-bool replay_playing();
 
 // How a playback goes.
 enum ReplayPlayback {
