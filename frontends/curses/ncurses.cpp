@@ -178,6 +178,11 @@ static void key_event(int key, int mods, int type) {
         if (key == 'z') raise(SIGTSTP);
         return;
     }
+    // Backspace (DEL or ^H): the terminal's keys latch, so each press steps back 5 seconds.
+    if ((key == 127 || key == 8) && type != RELEASE) {
+        controls->step_back(REWIND_STEP_FRAMES);
+        return;
+    }
     key = meaning_of(key);
     uint8_t bit = button_of(key);
     if (type == RELEASE) {
