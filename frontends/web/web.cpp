@@ -133,6 +133,8 @@ public:
             if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
                 SDLKey sym = event.key.keysym.sym;
                 if (sym == SDLK_ESCAPE || sym == SDLK_q || sym == SDLK_p || sym == SDLK_m) continue;
+                // The page cannot draw a rewound game whole yet: Backspace stays the browser's.
+                if (sym == SDLK_BACKSPACE) continue;
                 if (event.type == SDL_KEYDOWN) web_start_audio();
             }
             handle_event(&event, controls);
