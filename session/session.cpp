@@ -74,7 +74,15 @@ void Session::new_game_started() {
 // recording goes on from there. A playback is not the player's game: nothing happens.
 void Session::go_back(uint64_t frames) {
     if (replay_playing()) return;
-    if (ring_->back(frames) == 0) return;
+    // The input layer keeps the keys held now in `buttons` (and a skip asked for in `cheat`):
+    // they are the player's, not the past frame's, and must survive the restored state, or a
+    // key held when the frame was played would walk the farmer on after the rewind.
+    const uint8_t held = buttons;
+    const int skip = cheat;
+    const uint64_t went = ring_->back(frames);
+    buttons = held;
+    cheat = skip;
+    if (went == 0) return;
     frames_ = ring_->now();
     replay_cut_back(uint32_t(frames_));
     assisted_ = true;
