@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coopwell.h"
 #include "gl2.h"
@@ -45,6 +46,8 @@ void web_set_3d_size(int width, int height);
 const char *web_recording_problem(const char *path);
 int web_set_players(int players);
 void web_go_on();
+const uint8_t *web_recording();
+unsigned web_recording_size();
 }
 
 static SDL_Surface *screen;
@@ -170,10 +173,22 @@ void PollKeys() {
 // The players choice: the next game is of `players` players, and it starts now (as the restart
 // key starts one). Not during a playback, which has its own. Returns the number in force.
 int web_set_players(int players) {
-    if (players < 1 || players > MAX_PLAYERS || replay_playing()) return replay_players();
-    replay_set_players(players);
-    NewGame(players);
-    return players;
+    session.restart(players);
+    return replay_players();
+}
+
+// The recording of the games played in the page so far (or of the game played back), as the
+// bytes of a .cwr file: web_recording() makes it and returns where it is, valid until the next
+// call; web_recording_size() is its size.
+static std::vector<uint8_t> exported;
+
+const uint8_t *web_recording() {
+    exported = replay_recording();
+    return exported.data();
+}
+
+unsigned web_recording_size() {
+    return unsigned(exported.size());
 }
 
 // A key as the SDL layer takes it, for the page's buttons that stand for keys (the level skip,
@@ -325,6 +340,8 @@ int main(int argc, char **argv) {
         }
         i += taken - 1;
     }
+    // Every game played in the page is recorded, for the page to save or share.
+    if (!replay_playing()) replay_record_in_memory();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "coopwell: SDL_Init: %s\n", SDL_GetError());
         return 1;
