@@ -23,6 +23,7 @@
 #include "replay_format.h"
 #include "sdl_layer.h"
 #include "session.h"
+#include "settings.h"
 
 const RasterOps *raster = &raster_4bit;
 // The 3D view's canvas is 320 x 240 times this; the page scales both views to fit.
@@ -48,6 +49,10 @@ int web_set_players(int players);
 void web_go_on();
 const uint8_t *web_recording();
 unsigned web_recording_size();
+const char *web_settings(const char *text);
+const char *web_setting_value(const char *section, const char *name);
+int web_setting_given(const char *section, const char *name);
+int web_key_known(const char *name);
 }
 
 static SDL_Surface *screen;
@@ -134,10 +139,19 @@ public:
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT) continue;
             if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-                SDLKey sym = event.key.keysym.sym;
-                if (sym == SDLK_ESCAPE || sym == SDLK_q || sym == SDLK_p || sym == SDLK_m) continue;
-                // The page cannot draw a rewound game whole yet: Backspace stays the browser's.
-                if (sym == SDLK_BACKSPACE) continue;
+                // The page passes on only the keys of the game (index.html's GAME_KEYS); these
+                // stay out whatever comes, as a page cannot draw a rewound game whole yet.
+                switch (sdl_key_action(event.key.keysym.sym)) {
+                    case prefs::ACT_QUIT:
+                    case prefs::ACT_PAUSE:
+                    case prefs::ACT_MUTE:
+                    case prefs::ACT_FULLSCREEN:
+                    case prefs::ACT_SCREENSHOT:
+                    case prefs::ACT_REWIND:
+                        continue;
+                    default:
+                        break;
+                }
                 if (event.type == SDL_KEYDOWN) web_start_audio();
             }
             handle_event(&event, controls);
@@ -227,6 +241,42 @@ const char *web_recording_problem(const char *path) {
         problem = line;
     }
     return problem.c_str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings: the page keeps the text of a coopwell.ini in the browser's storage and hands it over
+// here, where the desktop programs' reader checks it and the keys are bound as they bind them.
+
+static prefs::Settings settings_in_force(sdl_key_known, prefs::terminal_key);
+
+// Takes the settings' text; returns the warnings, one a line ("" for none). Every bad line is
+// left out and the rest applies, as in a file.
+const char *web_settings(const char *text) {
+    static std::string warnings;
+    settings_in_force = prefs::Settings(sdl_key_known, prefs::terminal_key);
+    settings_in_force.parse(text, "the browser's settings");
+    bind_keys(settings_in_force);
+    output_volume = settings_in_force.volume();
+    warnings.clear();
+    for (const std::string &w : settings_in_force.warnings()) warnings += w + "\n";
+    return warnings.c_str();
+}
+
+// A setting's value in force, as written.
+const char *web_setting_value(const char *section, const char *name) {
+    static std::string value;
+    value = settings_in_force.value(section, name);
+    return value.c_str();
+}
+
+// 1 when the text gave the setting, 0 when it stands at its default.
+int web_setting_given(const char *section, const char *name) {
+    return settings_in_force.given(section, name) ? 1 : 0;
+}
+
+// 1 for a key name the bindings take.
+int web_key_known(const char *name) {
+    return sdl_key_known(prefs::key_token(name)) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -993,6 +993,91 @@ async function main() {
       }
     });
 
+    await check('settings: right bound to d walks right and the page keeps d from the browser; ' +
+      'kept over a reload with mute; bad stored settings said, the defaults used', async () => {
+      await load();
+      await page.evaluate('localStorage.clear()');
+      await load();
+      // Whether the page keeps a key from the browser (cancels it), as the browser sends it.
+      const cancels = (key) => page.evaluate(`(() => {
+        const e = new KeyboardEvent('keydown', { key: ${JSON.stringify(key)}, bubbles: true,
+          cancelable: true });
+        canvas.dispatchEvent(e);
+        canvas.dispatchEvent(new KeyboardEvent('keyup', { key: ${JSON.stringify(key)},
+          bubbles: true, cancelable: true }));
+        return e.defaultPrevented;
+      })()`);
+      // Holds a key for up to 3 s or until the farmer walked 10 pixels: how far he walked.
+      const walkWith = async (key) => {
+        const x0 = farmerX(await picture(), layouts[0]);
+        let x = x0;
+        await page.keyDown(key);
+        for (const end = Date.now() + 3000; Math.abs(x - x0) <= 10 && Date.now() < end;) {
+          await sleep(100);
+          x = farmerX(await picture(), layouts[0]);
+        }
+        await page.keyUp(key);
+        return x - x0;
+      };
+      const bound = (action) => page.evaluate(
+        `document.querySelector('#set-keys td.bound[data-action="${action}"]').textContent`);
+      expect(!(await cancels('d')), 'd is kept from the browser before it is bound');
+      await page.click('#open-settings');
+      await page.click('#set-keys button[data-action="right"][data-how="set"]');
+      await page.tap('d');
+      expect((await bound('right')) === 'd', `right is bound to "${await bound('right')}"`);
+      await page.click('#open-settings');
+      expect(await cancels('d'), 'd is not kept from the browser once bound');
+      expect(!(await cancels('ArrowRight')), 'ArrowRight is kept from the browser, bound to nothing');
+      const walked = await walkWith('d');
+      expect(walked > 10, `d did not walk the farmer right (${walked})`);
+      await sleep(300);  // d let go and taken in
+      const arrow = await walkWith('ArrowRight');
+      expect(arrow === 0, `ArrowRight still walks (${arrow})`);
+
+      // Muted by its key, then the page loaded again: both kept; the farmer's steps silent.
+      await page.tap('m');
+      const stored = await page.evaluate('localStorage.getItem("coopwell.ini")');
+      expect(/\[keys\]\nright = d\n/.test(stored) && /\[sound\]\nmute = yes\n/.test(stored),
+        `the browser keeps "${stored}"`);
+      await load();
+      const muted = await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")');
+      expect(muted === 'true', 'mute was not kept');
+      expect((await bound('right')) === 'd', 'the binding was not kept');
+      const again = await walkWith('d');
+      expect(again > 10, `after the reload d did not walk right (${again})`);
+      await page.waitFor('coopwellSound.buffers > 0', 5);
+      const { loudest } = await sound();
+      expect(loudest === 0, `muted, yet the loudest sample was ${loudest}`);
+
+      // Stored text that is not settings, and settings with one bad line: each said, the
+      // defaults stand for what was left out, and what is stored is left for the player.
+      const cases = [
+        ['{"keys": {"right": "d"}, garbage', /:1: not a setting/, 'ArrowRight'],
+        ['[keys]\nright = d\nleft = nosuchkey\n', /:3: unknown key "nosuchkey" for left/, 'd'],
+        ['[sound]\nvolume = loud\n[keys]\nright = period\nleft = period\n',
+          /:2: bad value "loud" for volume.* \(and 1 more\)/, '.'],
+      ];
+      const said = [];
+      for (const [text, pattern, right] of cases) {
+        await page.evaluate(`localStorage.setItem('coopwell.ini', ${JSON.stringify(text)})`);
+        await load();
+        const m = await message();
+        expect(/^The settings kept in this browser have faults, left out: the browser's settings/.test(m) &&
+          pattern.test(m), `for ${JSON.stringify(text)} the page says "${m}"`);
+        expect((await page.evaluate('document.getElementById("message").className')) === 'error',
+          'the fault is not shown as an error');
+        const w = await walkWith(right);
+        expect(w > 10, `${JSON.stringify(text)}: ${right} does not walk right (${w})`);
+        const kept = await page.evaluate('localStorage.getItem("coopwell.ini")');
+        expect(kept === text, `${JSON.stringify(text)}: the stored text became "${kept}"`);
+        said.push(m);
+      }
+      expect((await walkWith('ArrowLeft')) < -10, 'ArrowLeft does not walk left');
+      await page.evaluate('localStorage.clear()');
+      return `stored "${stored.replace(/\n/g, '\\n')}"; ${said[0]}`;
+    });
+
     if (recording) {
       await check('a recording plays in the page to the digest the desktop finds', async () => {
         await page.goto(url + '?timedemo=' + encodeURIComponent(recording));
