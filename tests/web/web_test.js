@@ -1078,6 +1078,74 @@ async function main() {
       return `stored "${stored.replace(/\n/g, '\\n')}"; ${said[0]}`;
     });
 
+    // The purple pixels in each of the four score boxes (the top 9 rows; box n from x = 54 + 68 n,
+    // 62 wide): the box in play is inked with its digits cut out, another player's holds only
+    // his digits, and there is none for a player who is not there.
+    const scoreBoxes = (img) => [0, 1, 2, 3].map((n) => count(img, PURPLE, 54 + 68 * n, 0, 62, 9));
+    const boxesAsThree = ([a, b, c, d]) => a > 250 && b > 0 && b < 200 && c === b && d === 0;
+    await check('?players=3: three score boxes, the first inked; bad values said, one player; the ' +
+      'players choice starts a game that records its players', async () => {
+      await load();
+      const one = scoreBoxes(await picture());
+      await load(url + '?players=3');
+      const three = scoreBoxes(await picture());
+      keep(await picture(), 'players-3');
+      expect(boxesAsThree(three), `purple in the boxes with three players: ${three}`);
+      expect(one[0] === three[0] && one.slice(1).every((n) => n === 0),
+        `purple in the boxes with one player: ${one}, with three: ${three}`);
+      const chosen = await page.evaluate('playersChoice.value');
+      expect(chosen === '3', `the players choice says ${chosen}`);
+
+      const bad = ['0', '5', 'x', '22', '-1', '', '1.5', '%EF%BC%92'];
+      const said = [];
+      for (const value of bad) {
+        await load(url + '?players=' + value);
+        const text = await message();
+        const shown = decodeURIComponent(value);
+        expect(text === `?players= takes a number of players from 1 to 4, not "${shown}": one player.`,
+          `?players=${value}: the page says "${text}"`);
+        expect((await page.evaluate('document.getElementById("message").className')) === 'error',
+          `?players=${value}: not shown as an error`);
+        const boxes = scoreBoxes(await picture());
+        expect(boxes.join() === one.join(), `?players=${value}: purple in the boxes ${boxes}`);
+        expect((await page.evaluate('playersChoice.value')) === '1', `?players=${value}: not one player`);
+        said.push(value);
+      }
+      expect((await walkRight()) > 10, 'after a bad ?players the farmer does not walk');
+
+      // Chosen while playing: a new game of two, whose recording starts with it.
+      await load();
+      await walkRight();
+      await page.evaluate('playersChoice.value = "2"; playersChoice.dispatchEvent(new Event("change"))');
+      await page.waitFor('Module._web_frames() > 0', 5);
+      await sleep(300);
+      const two = scoreBoxes(await picture());
+      expect(two[0] > 250 && two[1] > 0 && two[1] < 200 && two[2] === 0,
+        `purple in the boxes after choosing two players: ${two}`);
+      expect((await walkRight()) > 10, 'the new game does not play');
+      await sleep(300);
+      await page.tap('p');
+      const digest = await digestIn(page);
+      const tool = process.env.COOPWELL_REPLAY_TOOL;
+      let verdict = 'not checked (no COOPWELL_REPLAY_TOOL)';
+      if (tool) {
+        const bytes = await page.evaluate(`(() => {
+          const at = Module._web_recording();
+          return Array.from(Module.HEAPU8.slice(at, at + Module._web_recording_size()));
+        })()`);
+        const file = path.join(artifacts, 'web-two-players.cwr');
+        fs.writeFileSync(file, Buffer.from(bytes));
+        const info = execFileSync(tool, ['info', file], { encoding: 'utf8' });
+        expect(/^players 2$/m.test(info), `the recording is not of two players:\n${info}`);
+        expect(info.includes('final state digest ' + digest), `the recording ends elsewhere:\n${info}`);
+        verdict = execFileSync(tool, ['verify', file], { encoding: 'utf8' }).trim();
+        expect(verdict.startsWith('replay verified'), verdict);
+      }
+      await page.tap('p');
+      return `boxes ${three} with three, ${one} with one; ${said.length} bad values; two players ` +
+        `chosen: ${two}, ${verdict}`;
+    });
+
     if (recording) {
       await check('a recording plays in the page to the digest the desktop finds', async () => {
         await page.goto(url + '?timedemo=' + encodeURIComponent(recording));
