@@ -63,6 +63,10 @@ static int attr_position, attr_normal, param_proj, param_view, param_color, para
 // Transform of the group being drawn relative to its model's root, the model's placement under
 // the camera, and this frame's projection.
 static float eye[16], modelworld[16], projection[16];
+// The camera of the scene being drawn, and whether its view is lit by the head-light (the
+// perspective views are; the flat view keeps its flat colours).
+static Camera camera;
+static bool lit;
 
 // ---------------------------------------------------------------------------------------------
 // Set-up.
@@ -297,7 +301,7 @@ static void RenderGroup(const ModelGroup *g) {
 #if FIXED_FUNCTION
             // Lit views need the placement alone as the model-view matrix (GL lights in eye
             // space) and the projection apart; the unlit flat view loads the whole product.
-            glLoadMatrixf(projection_mode == 0 ? m : t);
+            glLoadMatrixf(lit ? t : m);
             glColor3fv(g->color);
 #endif
         }
@@ -330,7 +334,7 @@ static void RenderSprite(const Model *model, int x, int y, int facing) {
     index_base = table_source(GL_ELEMENT_ARRAY_BUFFER, model->index_buffer, model->indices);
 
     m_identity(eye);
-    m_swizzle(modelworld, x, y, facing);
+    m_swizzle(modelworld, x, y, facing, camera);
     RenderGroup(model->root);
 
     if (shaders) {
@@ -354,10 +358,10 @@ static void FillBanner(int x, int y, int width, int height, int ink) {
 
 #endif
 
-// Over the drawn scene: a half-dark veil and the PAUSED banner, flat, through the fixed-function
-// pipeline with identity transforms. The browser's page has no such pipeline, and no pause of
-// this kind: it draws none.
-static void DrawPausedOverlay() {
+// Over the drawn scene: a half-dark veil and the held game's banner, flat, through the
+// fixed-function pipeline with identity transforms. The browser's page has no such pipeline, and
+// shows its banners in the page: it draws none.
+void DrawHeldOverlay() {
 #if FIXED_FUNCTION
     if (shaders) glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
@@ -385,25 +389,11 @@ static void DrawPausedOverlay() {
 #endif
 }
 
-void RenderFrame() {
-    // The camera advances on every frame, drawn or not; a picture shown again while the game is
-    // paused (RepaintWindow) leaves it where it is.
-    if (!paused) {
-        if (projection_mode == 0) {
-            rotate_x = 0;
-            rotate_y = 0;
-        } else if (projection_mode == 1) {
-            rotate_x -= 0.05f;
-            rotate_y += 0.005f;
-        }
-    }
-    // A late frame costs no drawing, which lets a slow machine keep the game's pace.
-    if (skip_frame && !paused) return;
-
+void DrawScene(const Camera &seen_from) {
+    camera = seen_from;
+    lit = camera.view != VIEW_FLAT;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    m_project(projection, 160, 120);
-    // The perspective views are lit by the head-light; the flat view keeps its flat colours.
-    const bool lit = projection_mode != 0;
+    m_project(projection, 160, 120, camera.view);
     if (shaders) {
         glUseProgram(program);
         glUniform1f(param_ambient, lit ? HEADLIGHT_AMBIENT : 1.0f);
@@ -455,8 +445,4 @@ void RenderFrame() {
     RenderSprite(&model_cage, 12, 220 + 8 - 48, 0);
     const int big_duck_facing = BigDuckPose();
     RenderSprite(&model_big_duck, big_duck_x + 8, big_duck_y + 8 - 24, big_duck_facing);
-
-    if (paused) DrawPausedOverlay();
-    SDL_GL_SwapBuffers();
-    if (glGetError() != GL_NO_ERROR) die("Error rendering frame\n");
 }

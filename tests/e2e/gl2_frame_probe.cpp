@@ -285,8 +285,9 @@ static void check_big_duck_and_cage(const Frame &first_frame, const std::string 
             const Mask bird = big_duck_pixels(path);
             // The camera the frames were drawn from, the big duck's middle under it.
             float place[16], proj[16], clip[16];
-            m_swizzle(place, big_duck_x + 8, big_duck_y - 16, BigDuckPose());
-            m_project(proj, 160, 120);
+            const Camera camera{projection_mode, rotate_x, rotate_y};
+            m_swizzle(place, big_duck_x + 8, big_duck_y - 16, BigDuckPose(), camera);
+            m_project(proj, 160, 120, camera.view);
             m_mul(clip, proj, place);
             const float mz = 6;
             const float cx = clip[8] * mz + clip[12], cy = clip[9] * mz + clip[13],
