@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "coopwell.h"
 #include "gl2.h"
+#include "hud.h"
 #include "matrix.h"
 #include "model.h"
 #include "pose.h"
@@ -58,6 +60,8 @@ static const char *const fragment_code =
     "} \n";
 
 static GLuint vertex_shader, fragment_shader, program;
+// The score line's quads, made anew every frame (0 without buffer objects).
+static GLuint score_line_buffer;
 static int attr_position, attr_normal, param_proj, param_view, param_color, param_ambient;
 
 // Transform of the group being drawn relative to its model's root, the model's placement under
@@ -226,6 +230,7 @@ void InitGL() {
     glEnable(GL_CULL_FACE);
 
     LoadTextures();
+    if (buffers) glGenBuffers(1, &score_line_buffer);
 
     if (shaders) {
         vertex_shader = make_shader(GL_VERTEX_SHADER, vertex_code);
@@ -343,6 +348,131 @@ static void RenderSprite(const Model *model, int x, int y, int facing) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The score line: the sprite scene's status lines (sprites.h's ScoreLine) over the top band of
+// the picture, flat and upright whatever the camera, on a black ground that hides what the
+// camera turns into the band, so it stays readable. In the flat view it is the sprite
+// programs' picture of the line, unit for unit.
+
+constexpr int BAND_ROWS = hud::SCORE_LINE_HEIGHT, BAND_COLUMNS = 160;
+// The band's colours: the ground, then the inks drawn over it.
+enum { BAND_BLACK, BAND_PURPLE, BAND_YELLOW, BAND_COLOURS };
+static const float band_rgb[BAND_COLOURS][3] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 0}};
+// One colour per playfield unit, row 0 the top one (units 240 to 239).
+static uint8_t band[BAND_ROWS][BAND_COLUMNS];
+
+static void InkPiece(const Sprite &sprite, int x, int y, ScoreInk ink, void *) {
+    const uint8_t colour = ink == INK_PURPLE   ? BAND_PURPLE
+                           : ink == INK_YELLOW ? BAND_YELLOW
+                                               : BAND_BLACK;
+    const int stride = sprite.width / 8;
+    for (int r = 0; r < sprite.height; r++) {
+        const int row = 240 - y + r;
+        if (row < 0 || row >= BAND_ROWS) continue;
+        for (int c = 0; c < sprite.width; c++) {
+            if (!(sprite.bits[r * stride + c / 8] & (0x80 >> (c % 8)))) continue;
+            if (x + c >= 0 && x + c < BAND_COLUMNS) band[row][x + c] = colour;
+        }
+    }
+}
+
+// The band as triangles: the ground whole, then each run of one ink along a row. A vertex is a
+// position already in clip space (the window's -1..1) and the normal toward the eye, which the
+// unlit drawing ignores.
+constexpr int BAND_FLOATS = 6;
+constexpr int BAND_MAX_QUADS = 1 + BAND_ROWS * BAND_COLUMNS;
+static float band_vertices[BAND_MAX_QUADS * 6 * BAND_FLOATS];
+
+static int AddBandQuad(int n, int left, int top_row, int right, int bottom_row) {
+    // Playfield units to the window's -1..1, 160 x 240 units across it.
+    const float x0 = left / 80.0f - 1, x1 = right / 80.0f - 1;
+    const float y0 = (240 - top_row) / 120.0f - 1, y1 = (240 - bottom_row) / 120.0f - 1;
+    const float corners[6][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x0, y0}, {x1, y1}, {x1, y0}};
+    for (const auto &corner : corners) {
+        float *v = &band_vertices[n * BAND_FLOATS];
+        v[0] = corner[0], v[1] = corner[1], v[2] = 0;
+        v[3] = 0, v[4] = 0, v[5] = -1;
+        n++;
+    }
+    return n;
+}
+
+static void DrawScoreLine() {
+    std::memset(band, BAND_BLACK, sizeof band);
+    ScoreLine(InkPiece, nullptr);
+    // Where each colour's triangles start in the table, and how many vertices it has.
+    int first[BAND_COLOURS], count[BAND_COLOURS];
+    int n = AddBandQuad(0, 0, 0, BAND_COLUMNS, BAND_ROWS);
+    first[BAND_BLACK] = 0;
+    count[BAND_BLACK] = n;
+    for (int colour = BAND_PURPLE; colour < BAND_COLOURS; colour++) {
+        first[colour] = n;
+        for (int row = 0; row < BAND_ROWS; row++)
+            for (int c = 0; c < BAND_COLUMNS;) {
+                if (band[row][c] != colour) {
+                    c++;
+                    continue;
+                }
+                int end = c;
+                while (end < BAND_COLUMNS && band[row][end] == colour) end++;
+                n = AddBandQuad(n, c, row, end, row + 1);
+                c = end;
+            }
+        count[colour] = n - first[colour];
+    }
+
+    // Over everything drawn, whichever way its faces turn.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    const GLsizei stride = BAND_FLOATS * sizeof(float);
+    const char *table = reinterpret_cast<const char *>(band_vertices);
+    if (buffers) {
+        glBindBuffer(GL_ARRAY_BUFFER, score_line_buffer);
+        glBufferData(GL_ARRAY_BUFFER, n * stride, band_vertices, GL_STREAM_DRAW);
+        table = nullptr;
+    }
+    if (shaders) {
+        float identity[16];
+        m_identity(identity);
+        glUniformMatrix4fv(param_proj, 1, GL_FALSE, identity);
+        glUniformMatrix4fv(param_view, 1, GL_FALSE, identity);
+        glUniform1f(param_ambient, 1.0f);
+        glVertexAttribPointer(attr_position, 3, GL_FLOAT, GL_FALSE, stride, table);
+        glEnableVertexAttribArray(attr_position);
+        glVertexAttribPointer(attr_normal, 3, GL_FLOAT, GL_FALSE, stride, table + 12);
+        glEnableVertexAttribArray(attr_normal);
+    } else {
+#if FIXED_FUNCTION
+        glDisable(GL_LIGHTING);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glVertexPointer(3, GL_FLOAT, stride, table);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glNormalPointer(GL_FLOAT, stride, table + 12);
+        glEnableClientState(GL_NORMAL_ARRAY);
+#endif
+    }
+    for (int colour = 0; colour < BAND_COLOURS; colour++) {
+        if (!count[colour]) continue;
+        if (shaders) {
+            glUniform3fv(param_color, 1, band_rgb[colour]);
+        } else {
+#if FIXED_FUNCTION
+            glColor3fv(band_rgb[colour]);
+#endif
+        }
+        glDrawArrays(GL_TRIANGLES, first[colour], count[colour]);
+    }
+    if (shaders) {
+        glDisableVertexAttribArray(attr_position);
+        glDisableVertexAttribArray(attr_normal);
+    }
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+}
+
 #if FIXED_FUNCTION
 static void FillBanner(int x, int y, int width, int height, int ink) {
     // Playfield units to the window's -1..1, 160 x 240 units across it.
@@ -445,4 +575,6 @@ void DrawScene(const Camera &seen_from) {
     RenderSprite(&model_cage, 12, 220 + 8 - 48, 0);
     const int big_duck_facing = BigDuckPose();
     RenderSprite(&model_big_duck, big_duck_x + 8, big_duck_y + 8 - 24, big_duck_facing);
+
+    DrawScoreLine();
 }
