@@ -302,6 +302,11 @@ async function main() {
     window.fakePad = { connected: true, axes: [0, 0, 0, 0],
       buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
     navigator.getGamepads = () => [window.fakePad];
+    if (location.search.includes('nostorage')) {
+      Object.defineProperty(window, 'localStorage', { get() {
+        throw new DOMException('storage is off', 'SecurityError');
+      } });
+    }
     if (location.search.includes('nowebgl')) {
       const get = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
@@ -1076,6 +1081,58 @@ async function main() {
       expect((await walkWith('ArrowLeft')) < -10, 'ArrowLeft does not walk left');
       await page.evaluate('localStorage.clear()');
       return `stored "${stored.replace(/\n/g, '\\n')}"; ${said[0]}`;
+    });
+
+    await check('settings: the largest picture size and the volume applied and kept; a browser ' +
+      'that keeps nothing says so and plays', async () => {
+      await atSize(1920, 1100);
+      await load();
+      await page.evaluate('localStorage.clear()');
+      await load();
+      const scale = () => page.evaluate('document.body.dataset.scale');
+      const fitted = await scale();
+      // The loudest sample of the farmer's first steps.
+      const steps = async () => {
+        await walkRight();
+        await page.waitFor('coopwellSound.buffers > 0', 5);
+        return (await sound()).loudest;
+      };
+      const full = await steps();
+      await load();
+      const choose = (id, value) => page.evaluate(`(() => {
+        const e = document.getElementById(${JSON.stringify(id)});
+        e.value = ${JSON.stringify(value)};
+        e.dispatchEvent(new Event('change'));
+      })()`);
+      await choose('set-scale', '2');
+      const chosen = await scale();
+      await choose('set-volume', '50');
+      await load();
+      const kept = await scale();
+      const [x0, y0, x1, y1] = (await layout()).canvas;
+      expect(x1 - x0 === 640 && y1 - y0 === 480, `at most 2x the picture is ${x1 - x0} x ${y1 - y0}`);
+      const half = await steps();
+      expect(fitted === '4' && chosen === '2' && kept === '2',
+        `the picture: ${fitted}x fitted, ${chosen}x chosen, ${kept}x after a reload`);
+      expect(full > 0.1 && Math.abs(half / full - 0.5) < 0.01,
+        `the loudest step sample was ${full} at full volume, ${half} at volume 50`);
+      await page.evaluate('localStorage.clear()');
+      await page.send('Emulation.clearDeviceMetricsOverride');
+
+      // No storage (a browser set to keep nothing): said at the start and at a change.
+      await load(url + '?nostorage');
+      const start = await message();
+      expect(/^This browser keeps no settings for the page \(.+\); the defaults stand for them\.$/.test(start),
+        `without storage the page says "${start}"`);
+      await page.tap('m');
+      const change = await message();
+      expect(/^The settings cannot be kept in this browser \(.+\): they last until the page is closed\.$/.test(change),
+        `a change without storage: the page says "${change}"`);
+      expect((await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')) === 'true',
+        'without storage m does not mute');
+      expect((await walkRight()) > 10, 'without storage the farmer does not walk');
+      return `${fitted}x fitted, ${kept}x kept; loudest step sample ${full.toFixed(3)} at full ` +
+        `volume, ${half.toFixed(3)} at 50; "${start}"`;
     });
 
     // The purple pixels in each of the four score boxes (the top 9 rows; box n from x = 54 + 68 n,
