@@ -165,7 +165,8 @@ function readSprites(file) {
   const mirror = (rows) => rows.map((r) => [...r].reverse().join(''));
   const r1 = drawn('SPRITE_BIGDUCK_R1');
   const r2 = drawn('SPRITE_BIGDUCK_R2');
-  return { bigDuck: [r1, r2, mirror(r1), mirror(r2)], cage: drawn('SPRITE_CAGE_OPEN') };
+  return { bigDuck: [r1, r2, mirror(r1), mirror(r2)], cage: drawn('SPRITE_CAGE_OPEN'),
+    score: drawn('SPRITE_SCORE') };
 }
 
 // The ink of a sprite with its top-left corner at playfield (x, y), as playfield points.
@@ -614,6 +615,61 @@ async function main() {
       await page.send('Emulation.clearDeviceMetricsOverride');
       return `${walls} walls in both views, ${lit} lit pixels`;
     });
+
+    await check('the 3D view draws the score line over its top band, upright when the camera turns, and the grain eaten counts there',
+      async () => {
+        const sprites = readSprites(path.join(process.env.COOPWELL_SRC_DIR, 'sprites',
+          'spritedata.cpp'));
+        await atSize(800, 700);
+        await page.goto(url);
+        await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+        await page.evaluate('document.getElementById("view").click()');
+        const shown = async () => {
+          const n = await frames();
+          await page.waitFor(`Module._web_frames() > ${n + 2}`, 5);
+          return page.canvasPixels('#view3d');
+        };
+        // The band one letter a playfield unit (4 x 2 pixels at 640 x 480): units x0 to x1
+        // across, rows r0 to r1 from the top; p purple, y yellow, . black.
+        const band = (img, x0, x1, r0, r1) => {
+          const rows = [];
+          for (let r = r0; r < r1; r++) {
+            let row = '';
+            for (let x = x0; x < x1; x++) {
+              const p = pixel(img, 4 * x + 2, 2 * r + 1);
+              row += { [PURPLE]: 'p', [YELLOW]: 'y', 0: '.' }[p] || '?';
+            }
+            rows.push(row);
+          }
+          return rows.join('\n');
+        };
+        const flat = await shown();
+        keep(flat, '3d-score-line');
+        const label = sprites.score.map((row) => row.replace(/#/g, 'p')).join('\n');
+        expect(band(flat, 0, 24, 0, 9) === label, 'no SCORE label at the top left:\n' + band(flat, 0, 24, 0, 9));
+        // The hats of five lives under the score.
+        const hats = band(flat, 27, 48, 9, 12);
+        expect(hats === ['.y...y...y...y...y...', 'yyy.yyy.yyy.yyy.yyy..', '.....................'].join('\n'),
+          'not five hats:\n' + hats);
+        // Turned and tilted: the scene moves, the line stays (left of the bonus and the time,
+        // which count down meanwhile).
+        for (const key of ['i', 'f', 't']) await page.tap(key);
+        const turned = await shown();
+        keep(turned, '3d-score-line-turned');
+        expect(band(turned, 0, 78, 0, 21) === band(flat, 0, 78, 0, 21), 'the score line moved with the camera');
+        expect(band(turned, 0, 160, 30, 240) !== band(flat, 0, 160, 30, 240), 'the camera did not turn');
+        // Right onto the grain beside the farmer: 50 points in the inked box of player 1.
+        const box = (img) => band(img, 27, 58, 0, 9);
+        const before = box(turned);
+        await page.keyDown('ArrowRight');
+        await sleep(2000);
+        await page.keyUp('ArrowRight');
+        const after = await shown();
+        expect(box(after) !== before, 'the score did not change when the grain was eaten');
+        await page.tap('i');
+        await page.evaluate('document.getElementById("view").click()');
+        await page.send('Emulation.clearDeviceMetricsOverride');
+      });
 
     await check('the mute button silences the walking farmer; the game goes on', async () => {
       await page.click('#mute');
