@@ -68,6 +68,24 @@ bool Session::held_by_key(Showing screen) const {
 void Session::new_game_started() {
     ring_->start(frames_);
     assisted_ = false;
+    game_start_ = frames_;
+    game_.cut_back(0);
+}
+
+// The game just ended with its last life: the host is told of it (a table of scores takes it).
+// A playback is not the player's game.
+void Session::game_ended() {
+    if (replay_playing()) return;
+    FinishedGame game;
+    game.players = num_players;
+    for (int p = 0; p < num_players && p < MAX_PLAYERS; p++) {
+        game.score[p] = PlayerScore(p);
+        // Every player's level is put aside when a life is lost, the last one too.
+        game.level[p] = ::level[p] + 1;
+    }
+    game.assisted = assisted_;
+    game.recording = game_.file(rules_fingerprint(), StateDigest(), uint8_t(num_players));
+    host_.game_over(game);
 }
 
 // The game as it was `frames` frames ago (or as far back as the ring reaches), shown whole; a
@@ -85,6 +103,7 @@ void Session::go_back(uint64_t frames) {
     if (went == 0) return;
     frames_ = ring_->now();
     replay_cut_back(uint32_t(frames_));
+    game_.cut_back(uint32_t(frames_ - game_start_));
     assisted_ = true;
     host_.redraw();
 }
@@ -152,8 +171,14 @@ bool Session::frame() {
     const FrameEnd end = GameFrame();
     ring_->frame_done();
     frames_++;
+    if (!replay_playing()) {
+        // The game in play, kept as it goes for a table of scores; a level skip marks it.
+        game_.add(replay::Input{frame_input.buttons, uint8_t(frame_input.cheat ? 1 : 0)});
+        if (frame_input.cheat) assisted_ = true;
+    }
     if (replay_frame_done(end)) return false;
     if (end == FRAME_GAME_OVER) {
+        game_ended();
         NewGame(replay_players());
     } else if (num_players > 1 && current_player != before && !replay_playing()) {
         hand_over_ = true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "coopwell.h"
 #include "replay_format.h"
@@ -93,6 +94,18 @@ private:
 // A terminal's rewind key steps back this far: 5 seconds.
 constexpr int REWIND_STEP_FRAMES = 5000 / 30;
 
+// A game played to its end in the program (never a playback): what a table of the best games
+// keeps of it.
+struct FinishedGame {
+    int players = 1;
+    long score[MAX_PLAYERS] = {};
+    int level[MAX_PLAYERS] = {};  // the level each player reached, from 1
+    bool assisted = false;        // a level skipped or a rewind on the way
+    // The game's recording, from its first frame to its last, as a recording file: it plays
+    // back (--replay) to this game's end.
+    std::vector<uint8_t> recording;
+};
+
 class SessionHost {
 public:
     virtual ~SessionHost() = default;
@@ -118,6 +131,9 @@ public:
     // The game state was replaced (a rewind): the picture is to be drawn whole from it, as
     // RenderFrame does for a program that draws everything every frame.
     virtual void redraw() { RenderFrame(); }
+    // A game ended with its last life (in the player's game, never in a playback), before the
+    // next one starts.
+    virtual void game_over(const FinishedGame &) {}
 };
 
 // Why Session::run returned.
@@ -150,9 +166,11 @@ public:
     // Frames the game has gone forward since the session began (less those taken back): the
     // frame count of the recording being made.
     uint64_t frames() const { return frames_; }
-    // The game in play was rewound (or loaded): it was not played straight through, and a table
-    // of scores should say so. False again for the next game.
+    // The game in play was rewound (or loaded) or a level skipped: it was not played straight
+    // through, and a table of scores should say so. False again for the next game.
     bool assisted() const { return assisted_; }
+    // The game in play so far, frame by frame (rewound frames taken out).
+    const replay::Encoder &game_recording() const { return game_; }
     const RewindRing &rewind_ring() const { return *ring_; }
 
 private:
@@ -165,6 +183,7 @@ private:
     void show(Showing screen);
     bool unpaced() const;
     void new_game_started();
+    void game_ended();
     void go_back(uint64_t frames);
     bool rewinding() const;
 
@@ -177,6 +196,8 @@ private:
     SessionEnd end_ = SessionEnd::QUIT;
     std::unique_ptr<RewindRing> ring_;  // allocated once, with the session
     uint64_t frames_ = 0;
+    uint64_t game_start_ = 0;  // frames_ when the game in play began
+    replay::Encoder game_;     // the game in play, for a table of scores
     bool assisted_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "coopwell.h"
@@ -195,6 +196,62 @@ TEST_F(SessionTest, AGameOverLeavesTheFinishedGame) {
     EXPECT_EQ(all_player_data[0].lives, 0);
     EXPECT_EQ(active_players, 0);
     EXPECT_GT(PlayerScore(0), 0);
+}
+
+// At a game's end the host is told of it once, before the next game starts: the score it ended
+// with, the level reached, and the game's own recording, which holds exactly its inputs and ends
+// on its last state. A second game's recording starts from its own first frame.
+TEST_F(SessionTest, TheHostIsToldOfEachFinishedGameWithItsRecording) {
+    const std::vector<uint8_t> script = testfront::random_script(3, 40000, false);
+    const long over = game_over_frame(script);
+    ASSERT_GE(over, 0);
+    const long score = PlayerScore(0);
+    const int level_reached = level[0] + 1;
+    const uint64_t end_digest = StateDigest();
+
+    testfront::reset_core();
+    testfront::run_frames(0, script);  // the test front-end plays `script` from frame 0
+    struct GameOverHost : SessionHost {
+        long limit = 0;
+        std::vector<FinishedGame> games;
+        std::vector<long> told_at;
+        void read_input(Controls &controls) override {
+            if (testfront::frames_run >= limit) controls.quit();
+        }
+        void wait(int64_t) override {}
+        void show(Showing) override {}
+        bool paced() const override { return false; }
+        void game_over(const FinishedGame &game) override {
+            games.push_back(game);
+            told_at.push_back(testfront::frames_run);
+            // Told before the next game starts: the finished game is still there.
+            EXPECT_EQ(PlayerScore(0), game.score[0]);
+        }
+    } host;
+    host.limit = over + 1 + 300;
+    Session session(host);
+    session.run();
+    ASSERT_EQ(host.games.size(), 1u);
+    EXPECT_EQ(host.told_at[0], over + 1);
+    const FinishedGame &game = host.games[0];
+    EXPECT_EQ(game.players, 1);
+    EXPECT_EQ(game.score[0], score);
+    EXPECT_EQ(game.level[0], level_reached);
+    EXPECT_FALSE(game.assisted);
+    replay::Recording r;
+    std::string error;
+    ASSERT_TRUE(replay::parse(game.recording.data(), game.recording.size(), &r, &error)) << error;
+    EXPECT_EQ(r.header.frames, uint32_t(over + 1));
+    EXPECT_EQ(r.header.digest, end_digest);
+    EXPECT_EQ(r.header.fingerprint, rules_fingerprint());
+    replay::Decoder inputs(r.inputs);
+    for (long f = 0; f <= over; f++) {
+        const replay::Input in = inputs.next();
+        ASSERT_EQ(in.buttons, script[size_t(f)]) << "frame " << f;
+        ASSERT_EQ(in.skip, 0) << "frame " << f;
+    }
+    // The next game's recording holds only its own frames.
+    EXPECT_EQ(session.game_recording().frames(), 300u);
 }
 
 }  // namespace
