@@ -27,11 +27,11 @@ constexpr size_t MAX_FILE_SIZE =
     HEADER_SIZE + MAX_STATE_SIZE + replay::MAX_FILE_SIZE + TRAILER_SIZE;
 
 struct Slot {
-    uint8_t players = 1;       // 1 to replay::MAX_PLAYERS
-    uint64_t fingerprint = 0;  // the rules it was saved under
-    std::vector<uint8_t> state;         // SaveGameState's bytes
-    std::vector<uint8_t> recording;     // a whole recording file (replay::parse reads it)
-    replay::Recording parsed;           // the same, read
+    uint8_t players = 1;             // 1 to replay::MAX_PLAYERS
+    uint64_t fingerprint = 0;        // the rules it was saved under
+    std::vector<uint8_t> state;      // SaveGameState's bytes
+    std::vector<uint8_t> recording;  // a whole recording file (replay::parse reads it)
+    replay::Recording parsed;        // the same, read
 };
 
 // The bytes of a slot of `players` players, saved under rules `fingerprint`, holding `state`

@@ -103,16 +103,14 @@ TEST(SlotFormat, BadSlotsAreRefusedWithTheirReason) {
          "damaged: bytes after its end"},
         {"a state byte changed", edit([](auto &b) { b[40] ^= 1; }, false),
          "damaged (checksum mismatch)"},
-        {"the checksum changed", bad_checksum,
-         "damaged (checksum mismatch)"},
-        {"its recording damaged",
-         edit([&](auto &b) { b[recording_at + 30] ^= 1; }, true),
+        {"the checksum changed", bad_checksum, "damaged (checksum mismatch)"},
+        {"its recording damaged", edit([&](auto &b) { b[recording_at + 30] ^= 1; }, true),
          "damaged: its recording: damaged: checksum"},
-        {"its recording of other rules",
-         edit([&](auto &b) { b[recording_at + 16] ^= 1; }, true),
-         "damaged: its recording: damaged: checksum"},  // the recording's own checksum catches it first
-        {"the slot's rules differ from its recording's",
-         edit([](auto &b) { b[12] ^= 1; }, true), "damaged: its recording is of another game"},
+        {"its recording of other rules", edit([&](auto &b) { b[recording_at + 16] ^= 1; }, true),
+         "damaged: its recording: damaged: checksum"},  // the recording's own checksum catches it
+                                                        // first
+        {"the slot's rules differ from its recording's", edit([](auto &b) { b[12] ^= 1; }, true),
+         "damaged: its recording is of another game"},
         {"two players, its recording one", edit([](auto &b) { b[10] = 2; }, true),
          "damaged: its recording is of another game"},
     };

@@ -198,8 +198,11 @@ TEST_F(Quicksave, ABadSlotIsRefusedAndTheGameGoesOn) {
         {"cut short", true, std::vector<uint8_t>(good.begin(), good.end() - 9),
          "quickload: the test's slot refused: truncated (shorter than its header says); the game "
          "goes on"},
-        {"empty", true, {}, "quickload: the test's slot refused: too short to be a quicksave; the "
-                            "game goes on"},
+        {"empty",
+         true,
+         {},
+         "quickload: the test's slot refused: too short to be a quicksave; the "
+         "game goes on"},
         {"forged state", true, reseal(forged),
          "quickload: the test's slot refused: damaged: its game state is not where its recording "
          "leads; the game goes on"},
@@ -237,10 +240,10 @@ TEST_F(Quicksave, NoStoreNoSlot) {
     testfront::slot_store = nullptr;
     const std::vector<uint8_t> script = testfront::random_script(6, 100, false);
     EXPECT_EQ(Run(script, 100, 20, 40), testfront::replay(script, 100));
-    EXPECT_EQ(testfront::told,
-              (std::vector<std::string>{
-                  "quicksave: this program keeps no quicksave",
-                  "quickload: this program keeps no quicksave; the game goes on"}));
+    EXPECT_EQ(
+        testfront::told,
+        (std::vector<std::string>{"quicksave: this program keeps no quicksave",
+                                  "quickload: this program keeps no quicksave; the game goes on"}));
 }
 
 }  // namespace
