@@ -8,12 +8,14 @@
 //
 // The desktop frame is coopwell-sdl's window at scale 1 (320 x 240). RECORDING, served beside
 // the page, is played in the page, which must end on DIGEST (16 hex digits), the state digest
-// that the desktop's verifier finds. Prints one line per check
+// that the desktop's verifier finds. COOPWELL_REPLAY_TOOL, when set, is the desktop's
+// coopwell-replay, which checks the recordings the page saves. Prints one line per check
 // and "N passed, N failed" at the end; exits 1 when a check failed.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const { Browser, sleep } = require('./cdp.js');
 
 const [url, desktopPpm, layoutsHeader, artifacts, recording, recordedDigest] =
@@ -237,8 +239,14 @@ async function main() {
   const desktop = readPpm(desktopPpm);
   const browser = await Browser.launch();
   const page = await browser.newPage();
-  const frames = () => page.evaluate('Module._web_frames()');
-  const picture = () => page.canvasPixels('#canvas');
+  const frames = (p = page) => p.evaluate('Module._web_frames()');
+  const picture = (p = page) => p.canvasPixels('#canvas');
+  // The game state's digest in 16 hex digits.
+  const digestIn = async (p) => {
+    const half = async (high) =>
+      ((await p.evaluate(`Module._web_digest(${high})`)) >>> 0).toString(16).padStart(8, '0');
+    return (await half(1)) + (await half(0));
+  };
   const keep = (img, name) => {
     fs.mkdirSync(artifacts, { recursive: true });
     writePpm(path.join(artifacts, 'web-' + name + '.ppm'), img);
@@ -263,7 +271,7 @@ async function main() {
     await page.goto(address);
     await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
   };
-  const message = () => page.evaluate('document.getElementById("message").textContent');
+  const message = (p = page) => p.evaluate('document.getElementById("message").textContent');
   // The game is running when its frames go on.
   const running = async () => {
     const n0 = await frames();
@@ -272,15 +280,15 @@ async function main() {
   };
   // Holds right until the farmer has walked more than 10 pixels, for 3 s at most: how far he
   // went (layout 1).
-  const walkRight = async () => {
-    const x0 = farmerX(await picture(), layouts[0]);
+  const walkRight = async (p = page) => {
+    const x0 = farmerX(await picture(p), layouts[0]);
     let x = x0;
-    await page.keyDown('ArrowRight');
+    await p.keyDown('ArrowRight');
     for (const end = Date.now() + 3000; x - x0 <= 10 && Date.now() < end;) {
       await sleep(100);
-      x = farmerX(await picture(), layouts[0]);
+      x = farmerX(await picture(p), layouts[0]);
     }
-    await page.keyUp('ArrowRight');
+    await p.keyUp('ArrowRight');
     return x - x0;
   };
   // The requests for full screen the page made, the gamepad the tests hold, and (asked for)
@@ -875,6 +883,199 @@ async function main() {
       // The browser reports the missing file's 404 itself: that one was asked for.
       page.errors = page.errors.filter((e) => !/nothere\.cwr/.test(e));
       return said[1];
+    });
+
+    await check('a game played in the page, shared: its link plays it to the same digest, its ' +
+      'saved file verifies on the desktop', async () => {
+      await load();
+      // Keys held and let go, a jump, a level skip, more walking.
+      expect((await walkRight()) > 10, 'the farmer does not walk');
+      await page.tap(' ');
+      await page.keyDown('ArrowLeft');
+      await sleep(400);
+      await page.keyUp('ArrowLeft');
+      await page.tap('l');
+      await sleep(500);
+      await walkRight();
+      // Paused, with no key changed since the last frames (a key let go between frames is in
+      // the state until the next frame records it): no frame runs between the digest and the
+      // recording taken.
+      await sleep(300);
+      await page.tap('p');
+      const played = await frames();
+      const digest = await digestIn(page);
+
+      // Saved: the browser's download, checked by the desktop's verifier.
+      const downloads = path.join(artifacts, 'downloads');
+      fs.rmSync(downloads, { recursive: true, force: true });
+      fs.mkdirSync(downloads, { recursive: true });
+      await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      await page.click('#save');
+      let saved = [];
+      for (const end = Date.now() + 10000; !saved.length && Date.now() < end;) {
+        await sleep(100);
+        saved = fs.readdirSync(downloads).filter((f) => /^coopwell-[0-9-]+\.cwr$/.test(f));
+      }
+      expect(saved.length === 1, 'no recording saved: ' + fs.readdirSync(downloads).join(' '));
+      const said = await message();
+      expect(new RegExp(`^Saved ${saved[0]}: ${played} frames`).test(said), `the page says "${said}"`);
+      const tool = process.env.COOPWELL_REPLAY_TOOL;
+      let verdict = 'not checked (no COOPWELL_REPLAY_TOOL)';
+      if (tool) {
+        const file = path.join(downloads, saved[0]);
+        verdict = execFileSync(tool, ['verify', file], { encoding: 'utf8' }).trim();
+        expect(verdict.startsWith(`replay verified: ${played} frames`), `the verifier: ${verdict}`);
+        const info = execFileSync(tool, ['info', file], { encoding: 'utf8' });
+        const recorded = (/^final state digest (\S+)$/m.exec(info) || [])[1];
+        expect(recorded === digest, `the file ends on ${recorded}, the page on ${digest}`);
+      }
+
+      // Shared: the link the page copies, opened in a new page.
+      const origin = new URL(url).origin;
+      await browser.send('Browser.grantPermissions',
+        { origin, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] });
+      await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+      await page.click('#share');
+      await page.waitFor('/^Link copied|did not let/.test(document.getElementById("message").textContent)', 10);
+      const copied = await message();
+      expect(/^Link copied: it plays these \d+ frames/.test(copied), `the page says "${copied}"`);
+      const link = await page.evaluate('navigator.clipboard.readText()');
+      expect(link.startsWith(url + '#') && /^[A-Za-z0-9_-]+$/.test(link.slice(url.length + 1)),
+        `the link copied is "${link.slice(0, 80)}"`);
+      const viewer = await browser.newPage();
+      try {
+        await viewer.goto(link);
+        await viewer.waitFor('document.body.dataset.ready === "1"', 20);
+        const playing = await message(viewer);
+        expect(playing === 'Playing the game in the link\u2026', `the page says "${playing}"`);
+        // Played at the game's pace: 30 ms a frame.
+        await viewer.waitFor('Module._web_replay_status() >= 0', 30 + played * 0.1);
+        const status = await viewer.evaluate('Module._web_replay_status()');
+        const replayed = await digestIn(viewer);
+        expect(status === 0 && replayed === digest,
+          `status ${status}, digest ${replayed}, not ${digest}`);
+        await viewer.waitFor('/^Replay/.test(document.getElementById("message").textContent)', 5);
+        const end = await message(viewer);
+        expect(end === `Replay verified: the game ended as recorded, after ${played} frames.`,
+          `the page says "${end}"`);
+
+        // Damaged links: each said so, and the game plays. Opened in the same tab, so only the
+        // part after the # changes, as when a link is pasted there.
+        const code = link.slice(url.length + 1);
+        const middle = code.length >> 1;
+        const other = code[middle] === 'A' ? 'B' : 'A';
+        const cut = (n) => code.slice(0, n - ((n % 4) === 1 ? 1 : 0));
+        const cases = [
+          ['cut in the middle', cut(middle), /^damaged|^truncated|too short|checksum/],
+          ['cut to 4n + 1 characters', code.slice(0, 4 * (middle >> 2) + 1), /^the link is cut short$/],
+          ['one character changed', code.slice(0, middle) + other + code.slice(middle + 1), /checksum/],
+          ['not base64url', code.slice(0, 10) + '@' + code.slice(10), /^it is not a recording written for a link \("@" at character 11\)$/],
+          ['empty', '', /^the link has nothing after its #$/],
+          ['not a recording', 'aGVsbG8gd29ybGQ', /not a coopwell recording/],
+        ];
+        const notes = [];
+        for (const [what, hash, pattern] of cases) {
+          await viewer.goto(url + '#' + hash);
+          await viewer.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+          const text = await message(viewer);
+          const m = /^Cannot play the game in this link: (.*)\. The game starts instead\.$/.exec(text);
+          expect(m && pattern.test(m[1]), `${what}: the page says "${text}"`);
+          const shown = await viewer.evaluate('document.getElementById("message").className');
+          expect(shown === 'error', `${what}: not shown as an error`);
+          expect((await walkRight(viewer)) > 10, `${what}: the farmer does not walk`);
+          notes.push(`${what}: ${m[1]}`);
+        }
+        expect(viewer.errors.length === 0, viewer.errors.join('\n'));
+        return `${played} frames, digest ${digest}, ${verdict}, link of ${link.length} ` +
+          `characters; ${notes.join('; ')}`;
+      } finally {
+        await viewer.send('Page.close').catch(() => {});
+      }
+    });
+
+    await check('settings: right bound to d walks right and the page keeps d from the browser; ' +
+      'kept over a reload with mute; bad stored settings said, the defaults used', async () => {
+      await load();
+      await page.evaluate('localStorage.clear()');
+      await load();
+      // Whether the page keeps a key from the browser (cancels it), as the browser sends it.
+      const cancels = (key) => page.evaluate(`(() => {
+        const e = new KeyboardEvent('keydown', { key: ${JSON.stringify(key)}, bubbles: true,
+          cancelable: true });
+        canvas.dispatchEvent(e);
+        canvas.dispatchEvent(new KeyboardEvent('keyup', { key: ${JSON.stringify(key)},
+          bubbles: true, cancelable: true }));
+        return e.defaultPrevented;
+      })()`);
+      // Holds a key for up to 3 s or until the farmer walked 10 pixels: how far he walked.
+      const walkWith = async (key) => {
+        const x0 = farmerX(await picture(), layouts[0]);
+        let x = x0;
+        await page.keyDown(key);
+        for (const end = Date.now() + 3000; Math.abs(x - x0) <= 10 && Date.now() < end;) {
+          await sleep(100);
+          x = farmerX(await picture(), layouts[0]);
+        }
+        await page.keyUp(key);
+        return x - x0;
+      };
+      const bound = (action) => page.evaluate(
+        `document.querySelector('#set-keys td.bound[data-action="${action}"]').textContent`);
+      expect(!(await cancels('d')), 'd is kept from the browser before it is bound');
+      await page.click('#open-settings');
+      await page.click('#set-keys button[data-action="right"][data-how="set"]');
+      await page.tap('d');
+      expect((await bound('right')) === 'd', `right is bound to "${await bound('right')}"`);
+      await page.click('#open-settings');
+      expect(await cancels('d'), 'd is not kept from the browser once bound');
+      expect(!(await cancels('ArrowRight')), 'ArrowRight is kept from the browser, bound to nothing');
+      const walked = await walkWith('d');
+      expect(walked > 10, `d did not walk the farmer right (${walked})`);
+      await sleep(300);  // d let go and taken in
+      const arrow = await walkWith('ArrowRight');
+      expect(arrow === 0, `ArrowRight still walks (${arrow})`);
+
+      // Muted by its key, then the page loaded again: both kept; the farmer's steps silent.
+      await page.tap('m');
+      const stored = await page.evaluate('localStorage.getItem("coopwell.ini")');
+      expect(/\[keys\]\nright = d\n/.test(stored) && /\[sound\]\nmute = yes\n/.test(stored),
+        `the browser keeps "${stored}"`);
+      await load();
+      const muted = await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")');
+      expect(muted === 'true', 'mute was not kept');
+      expect((await bound('right')) === 'd', 'the binding was not kept');
+      const again = await walkWith('d');
+      expect(again > 10, `after the reload d did not walk right (${again})`);
+      await page.waitFor('coopwellSound.buffers > 0', 5);
+      const { loudest } = await sound();
+      expect(loudest === 0, `muted, yet the loudest sample was ${loudest}`);
+
+      // Stored text that is not settings, and settings with one bad line: each said, the
+      // defaults stand for what was left out, and what is stored is left for the player.
+      const cases = [
+        ['{"keys": {"right": "d"}, garbage', /:1: not a setting/, 'ArrowRight'],
+        ['[keys]\nright = d\nleft = nosuchkey\n', /:3: unknown key "nosuchkey" for left/, 'd'],
+        ['[sound]\nvolume = loud\n[keys]\nright = period\nleft = period\n',
+          /:2: bad value "loud" for volume.* \(and 1 more\)/, '.'],
+      ];
+      const said = [];
+      for (const [text, pattern, right] of cases) {
+        await page.evaluate(`localStorage.setItem('coopwell.ini', ${JSON.stringify(text)})`);
+        await load();
+        const m = await message();
+        expect(/^The settings kept in this browser have faults, left out: the browser's settings/.test(m) &&
+          pattern.test(m), `for ${JSON.stringify(text)} the page says "${m}"`);
+        expect((await page.evaluate('document.getElementById("message").className')) === 'error',
+          'the fault is not shown as an error');
+        const w = await walkWith(right);
+        expect(w > 10, `${JSON.stringify(text)}: ${right} does not walk right (${w})`);
+        const kept = await page.evaluate('localStorage.getItem("coopwell.ini")');
+        expect(kept === text, `${JSON.stringify(text)}: the stored text became "${kept}"`);
+        said.push(m);
+      }
+      expect((await walkWith('ArrowLeft')) < -10, 'ArrowLeft does not walk left');
+      await page.evaluate('localStorage.clear()');
+      return `stored "${stored.replace(/\n/g, '\\n')}"; ${said[0]}`;
     });
 
     if (recording) {
