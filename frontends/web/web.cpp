@@ -133,8 +133,6 @@ namespace {
 class PageHost : public SessionHost {
 public:
     void read_input(Controls &controls) override {
-        // The 3D scene draws only while it is shown; hidden, its frame only turns the camera.
-        skip_frame = !view_3d;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT) continue;
@@ -285,6 +283,21 @@ int web_key_known(const char *name) {
 void RenderBackground() {
     DrawHUD();
     DrawCage();
+}
+
+// The 3D view's part of a frame: its camera moves on at every frame, and the scene is drawn only
+// while the view is shown. The browser shows the canvas after the tick: nothing to present.
+void RenderFrame() {
+    Camera camera;
+    camera.view = projection_mode;
+    camera.turn = rotate_x;
+    camera.tilt = rotate_y;
+    camera = NextCamera(camera);
+    rotate_x = camera.turn;
+    rotate_y = camera.tilt;
+    if (!view_3d) return;
+    DrawScene(camera);
+    if (glGetError() != GL_NO_ERROR) die("Error rendering frame\n");
 }
 
 // coopwell-sdl's window at scale 1, with the rows the 4:3 window leaves out left out.

@@ -165,7 +165,8 @@ function readSprites(file) {
   const mirror = (rows) => rows.map((r) => [...r].reverse().join(''));
   const r1 = drawn('SPRITE_BIGDUCK_R1');
   const r2 = drawn('SPRITE_BIGDUCK_R2');
-  return { bigDuck: [r1, r2, mirror(r1), mirror(r2)], cage: drawn('SPRITE_CAGE_OPEN') };
+  return { bigDuck: [r1, r2, mirror(r1), mirror(r2)], cage: drawn('SPRITE_CAGE_OPEN'),
+    score: drawn('SPRITE_SCORE') };
 }
 
 // The ink of a sprite with its top-left corner at playfield (x, y), as playfield points.
@@ -302,6 +303,11 @@ async function main() {
     window.fakePad = { connected: true, axes: [0, 0, 0, 0],
       buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
     navigator.getGamepads = () => [window.fakePad];
+    if (location.search.includes('nostorage')) {
+      Object.defineProperty(window, 'localStorage', { get() {
+        throw new DOMException('storage is off', 'SecurityError');
+      } });
+    }
     if (location.search.includes('nowebgl')) {
       const get = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
@@ -582,6 +588,61 @@ async function main() {
       await page.send('Emulation.clearDeviceMetricsOverride');
       return `${walls} walls in both views, ${lit} lit pixels`;
     });
+
+    await check('the 3D view draws the score line over its top band, upright when the camera turns, and the grain eaten counts there',
+      async () => {
+        const sprites = readSprites(path.join(process.env.COOPWELL_SRC_DIR, 'sprites',
+          'spritedata.cpp'));
+        await atSize(800, 700);
+        await page.goto(url);
+        await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+        await page.evaluate('document.getElementById("view").click()');
+        const shown = async () => {
+          const n = await frames();
+          await page.waitFor(`Module._web_frames() > ${n + 2}`, 5);
+          return page.canvasPixels('#view3d');
+        };
+        // The band one letter a playfield unit (4 x 2 pixels at 640 x 480): units x0 to x1
+        // across, rows r0 to r1 from the top; p purple, y yellow, . black.
+        const band = (img, x0, x1, r0, r1) => {
+          const rows = [];
+          for (let r = r0; r < r1; r++) {
+            let row = '';
+            for (let x = x0; x < x1; x++) {
+              const p = pixel(img, 4 * x + 2, 2 * r + 1);
+              row += { [PURPLE]: 'p', [YELLOW]: 'y', 0: '.' }[p] || '?';
+            }
+            rows.push(row);
+          }
+          return rows.join('\n');
+        };
+        const flat = await shown();
+        keep(flat, '3d-score-line');
+        const label = sprites.score.map((row) => row.replace(/#/g, 'p')).join('\n');
+        expect(band(flat, 0, 24, 0, 9) === label, 'no SCORE label at the top left:\n' + band(flat, 0, 24, 0, 9));
+        // The hats of five lives under the score.
+        const hats = band(flat, 27, 48, 9, 12);
+        expect(hats === ['.y...y...y...y...y...', 'yyy.yyy.yyy.yyy.yyy..', '.....................'].join('\n'),
+          'not five hats:\n' + hats);
+        // Turned and tilted: the scene moves, the line stays (left of the bonus and the time,
+        // which count down meanwhile).
+        for (const key of ['i', 'f', 't']) await page.tap(key);
+        const turned = await shown();
+        keep(turned, '3d-score-line-turned');
+        expect(band(turned, 0, 78, 0, 21) === band(flat, 0, 78, 0, 21), 'the score line moved with the camera');
+        expect(band(turned, 0, 160, 30, 240) !== band(flat, 0, 160, 30, 240), 'the camera did not turn');
+        // Right onto the grain beside the farmer: 50 points in the inked box of player 1.
+        const box = (img) => band(img, 27, 58, 0, 9);
+        const before = box(turned);
+        await page.keyDown('ArrowRight');
+        await sleep(2000);
+        await page.keyUp('ArrowRight');
+        const after = await shown();
+        expect(box(after) !== before, 'the score did not change when the grain was eaten');
+        await page.tap('i');
+        await page.evaluate('document.getElementById("view").click()');
+        await page.send('Emulation.clearDeviceMetricsOverride');
+      });
 
     await check('the mute button silences the walking farmer; the game goes on', async () => {
       await page.click('#mute');
@@ -1076,6 +1137,126 @@ async function main() {
       expect((await walkWith('ArrowLeft')) < -10, 'ArrowLeft does not walk left');
       await page.evaluate('localStorage.clear()');
       return `stored "${stored.replace(/\n/g, '\\n')}"; ${said[0]}`;
+    });
+
+    await check('settings: the largest picture size and the volume applied and kept; a browser ' +
+      'that keeps nothing says so and plays', async () => {
+      await atSize(1920, 1100);
+      await load();
+      await page.evaluate('localStorage.clear()');
+      await load();
+      const scale = () => page.evaluate('document.body.dataset.scale');
+      const fitted = await scale();
+      // The loudest sample of the farmer's first steps.
+      const steps = async () => {
+        await walkRight();
+        await page.waitFor('coopwellSound.buffers > 0', 5);
+        return (await sound()).loudest;
+      };
+      const full = await steps();
+      await load();
+      const choose = (id, value) => page.evaluate(`(() => {
+        const e = document.getElementById(${JSON.stringify(id)});
+        e.value = ${JSON.stringify(value)};
+        e.dispatchEvent(new Event('change'));
+      })()`);
+      await choose('set-scale', '2');
+      const chosen = await scale();
+      await choose('set-volume', '50');
+      await load();
+      const kept = await scale();
+      const [x0, y0, x1, y1] = (await layout()).canvas;
+      expect(x1 - x0 === 640 && y1 - y0 === 480, `at most 2x the picture is ${x1 - x0} x ${y1 - y0}`);
+      const half = await steps();
+      expect(fitted === '4' && chosen === '2' && kept === '2',
+        `the picture: ${fitted}x fitted, ${chosen}x chosen, ${kept}x after a reload`);
+      expect(full > 0.1 && Math.abs(half / full - 0.5) < 0.01,
+        `the loudest step sample was ${full} at full volume, ${half} at volume 50`);
+      await page.evaluate('localStorage.clear()');
+      await page.send('Emulation.clearDeviceMetricsOverride');
+
+      // No storage (a browser set to keep nothing): said at the start and at a change.
+      await load(url + '?nostorage');
+      const start = await message();
+      expect(/^This browser keeps no settings for the page \(.+\); the defaults stand for them\.$/.test(start),
+        `without storage the page says "${start}"`);
+      await page.tap('m');
+      const change = await message();
+      expect(/^The settings cannot be kept in this browser \(.+\): they last until the page is closed\.$/.test(change),
+        `a change without storage: the page says "${change}"`);
+      expect((await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')) === 'true',
+        'without storage m does not mute');
+      expect((await walkRight()) > 10, 'without storage the farmer does not walk');
+      return `${fitted}x fitted, ${kept}x kept; loudest step sample ${full.toFixed(3)} at full ` +
+        `volume, ${half.toFixed(3)} at 50; "${start}"`;
+    });
+
+    // The purple pixels in each of the four score boxes (the top 9 rows; box n from x = 54 + 68 n,
+    // 62 wide): the box in play is inked with its digits cut out, another player's holds only
+    // his digits, and there is none for a player who is not there.
+    const scoreBoxes = (img) => [0, 1, 2, 3].map((n) => count(img, PURPLE, 54 + 68 * n, 0, 62, 9));
+    const boxesAsThree = ([a, b, c, d]) => a > 250 && b > 0 && b < 200 && c === b && d === 0;
+    await check('?players=3: three score boxes, the first inked; bad values said, one player; the ' +
+      'players choice starts a game that records its players', async () => {
+      await load();
+      const one = scoreBoxes(await picture());
+      await load(url + '?players=3');
+      const three = scoreBoxes(await picture());
+      keep(await picture(), 'players-3');
+      expect(boxesAsThree(three), `purple in the boxes with three players: ${three}`);
+      expect(one[0] === three[0] && one.slice(1).every((n) => n === 0),
+        `purple in the boxes with one player: ${one}, with three: ${three}`);
+      const chosen = await page.evaluate('playersChoice.value');
+      expect(chosen === '3', `the players choice says ${chosen}`);
+
+      const bad = ['0', '5', 'x', '22', '-1', '', '1.5', '%EF%BC%92'];
+      const said = [];
+      for (const value of bad) {
+        await load(url + '?players=' + value);
+        const text = await message();
+        const shown = decodeURIComponent(value);
+        expect(text === `?players= takes a number of players from 1 to 4, not "${shown}": one player.`,
+          `?players=${value}: the page says "${text}"`);
+        expect((await page.evaluate('document.getElementById("message").className')) === 'error',
+          `?players=${value}: not shown as an error`);
+        const boxes = scoreBoxes(await picture());
+        expect(boxes.join() === one.join(), `?players=${value}: purple in the boxes ${boxes}`);
+        expect((await page.evaluate('playersChoice.value')) === '1', `?players=${value}: not one player`);
+        said.push(value);
+      }
+      expect((await walkRight()) > 10, 'after a bad ?players the farmer does not walk');
+
+      // Chosen while playing: a new game of two, whose recording starts with it.
+      await load();
+      await walkRight();
+      await page.evaluate('playersChoice.value = "2"; playersChoice.dispatchEvent(new Event("change"))');
+      await page.waitFor('Module._web_frames() > 0', 5);
+      await sleep(300);
+      const two = scoreBoxes(await picture());
+      expect(two[0] > 250 && two[1] > 0 && two[1] < 200 && two[2] === 0,
+        `purple in the boxes after choosing two players: ${two}`);
+      expect((await walkRight()) > 10, 'the new game does not play');
+      await sleep(300);
+      await page.tap('p');
+      const digest = await digestIn(page);
+      const tool = process.env.COOPWELL_REPLAY_TOOL;
+      let verdict = 'not checked (no COOPWELL_REPLAY_TOOL)';
+      if (tool) {
+        const bytes = await page.evaluate(`(() => {
+          const at = Module._web_recording();
+          return Array.from(Module.HEAPU8.slice(at, at + Module._web_recording_size()));
+        })()`);
+        const file = path.join(artifacts, 'web-two-players.cwr');
+        fs.writeFileSync(file, Buffer.from(bytes));
+        const info = execFileSync(tool, ['info', file], { encoding: 'utf8' });
+        expect(/^players 2$/m.test(info), `the recording is not of two players:\n${info}`);
+        expect(info.includes('final state digest ' + digest), `the recording ends elsewhere:\n${info}`);
+        verdict = execFileSync(tool, ['verify', file], { encoding: 'utf8' }).trim();
+        expect(verdict.startsWith('replay verified'), verdict);
+      }
+      await page.tap('p');
+      return `boxes ${three} with three, ${one} with one; ${said.length} bad values; two players ` +
+        `chosen: ${two}, ${verdict}`;
     });
 
     if (recording) {
