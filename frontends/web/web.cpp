@@ -53,6 +53,7 @@ const char *web_settings(const char *text);
 const char *web_setting_value(const char *section, const char *name);
 int web_setting_given(const char *section, const char *name);
 int web_key_known(const char *name);
+void web_hold_rewind(int held);
 }
 
 static SDL_Surface *screen;
@@ -112,6 +113,13 @@ void web_go_on() {
     page_go_on = 1;
 }
 
+// The page's rewind button held down (1) or let go (0); -1 once the session was told.
+static int page_rewind = -1;
+
+void web_hold_rewind(int held) {
+    page_rewind = held ? 1 : 0;
+}
+
 void web_press(int bits, int down) {
     web_start_audio();
     if (down) page_go_on = 1;
@@ -123,6 +131,8 @@ void web_press(int bits, int down) {
         buttons &= uint8_t(~bits);
     }
 }
+
+static void show_picture();
 
 // The session's host in a page: the SDL layer's event handling, less what makes no sense in a
 // page: q and Esc quit the desktop programs, but a page is closed by its browser, so here they do
@@ -138,14 +148,13 @@ public:
             if (event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT) continue;
             if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
                 // The page passes on only the keys of the game (index.html's GAME_KEYS); these
-                // stay out whatever comes, as a page cannot draw a rewound game whole yet.
+                // stay out whatever comes: the page has its own pause, mute and full screen.
                 switch (sdl_key_action(event.key.keysym.sym)) {
                     case prefs::ACT_QUIT:
                     case prefs::ACT_PAUSE:
                     case prefs::ACT_MUTE:
                     case prefs::ACT_FULLSCREEN:
                     case prefs::ACT_SCREENSHOT:
-                    case prefs::ACT_REWIND:
                         continue;
                     default:
                         break;
@@ -154,6 +163,11 @@ public:
             }
             handle_event(&event, controls);
         }
+        if (page_rewind >= 0) controls.hold_rewind(page_rewind != 0);
+        page_rewind = -1;
+        // A pause (a lost focus, a hidden tab) lets go of the rewind: the key's release may
+        // never reach the page.
+        if (page_paused) controls.hold_rewind(false);
         // The page's own pause (its p key, a lost focus, a hidden tab) holds the session.
         if (page_paused && !controls.paused()) controls.pause();
         if (!page_paused && controls.paused()) controls.toggle_pause();
@@ -168,6 +182,13 @@ public:
                 if (Module.onHandOver) Module.onHandOver($0);
             },
             screen == Showing::HAND_OVER ? current_player + 1 : 0);
+    }
+    // A rewind put the game state back: the flat picture, which the game's frames draw by
+    // changes, is drawn whole from it; the 3D scene draws everything anyway, when shown.
+    void redraw() override {
+        DrawWholePicture();
+        show_picture();
+        RenderFrame();
     }
 };
 
