@@ -162,7 +162,7 @@ EM_JS(int, page_slot_read, (int largest), {
     } catch (e) {
         return -3;
     }
-    if (text == = null) return -1;
+    if (text == null) return -1;
     // Never more than a slot may hold: base64 is 4 characters for 3 bytes.
     if (text.length > (largest + 2) / 3 * 4 + 4) return -4;
     var bytes;
