@@ -9,6 +9,7 @@
 #include "coopwell.h"
 #include "replay.h"
 #include "session.h"
+#include "slot_store.h"
 #include "testfront.h"
 
 namespace {
@@ -252,6 +253,74 @@ TEST_F(SessionTest, TheHostIsToldOfEachFinishedGameWithItsRecording) {
     }
     // The next game's recording holds only its own frames.
     EXPECT_EQ(session.game_recording().frames(), 300u);
+}
+
+// A game loaded from the quicksave slot is told at its end with a recording of the loaded game:
+// from that game's first frame, through the saved frames, on past the load, to its end (the
+// session's timeline, which began with it), its inputs ending the game on its last frame.
+TEST_F(SessionTest, ALoadedGameIsToldWithItsWholeRecording) {
+    const std::vector<uint8_t> script = testfront::random_script(3, 40000, false);
+    const long over = game_over_frame(script);
+    ASSERT_GT(over, 200);
+    testfront::reset_core();
+    testfront::run_frames(0, script);
+    struct SlotHost : SessionHost {
+        struct Store : SlotStore {
+            std::string where() const override { return "memory"; }
+            bool write(const std::vector<uint8_t> &b, std::string *) override {
+                bytes = b;
+                return true;
+            }
+            bool read(std::vector<uint8_t> *b, bool *missing, std::string *) override {
+                *missing = bytes.empty();
+                *b = bytes;
+                return !bytes.empty();
+            }
+            std::vector<uint8_t> bytes;
+        } store;
+        long save_at = 0;
+        std::vector<FinishedGame> games;
+        std::vector<std::string> told;
+        void read_input(Controls &controls) override {
+            const long f = testfront::frames_run;
+            if (f == save_at) controls.quicksave();
+            if (f == save_at + 40) controls.quickload();
+            if (!games.empty() || f >= 40000) controls.quit();
+        }
+        void wait(int64_t) override {}
+        void show(Showing) override {}
+        bool paced() const override { return false; }
+        SlotStore *slots() override { return &store; }
+        void tell(SlotNews, const std::string &line) override { told.push_back(line); }
+        void game_over(const FinishedGame &game) override {
+            games.push_back(game);
+            // The session's own timeline began with this game: the two are the same recording.
+            std::vector<uint8_t> timeline;
+            EXPECT_TRUE(replay_timeline(&timeline));
+            EXPECT_EQ(game.recording, timeline);
+        }
+    } host;
+    host.save_at = over - 150;
+    testfront::keep_timeline = true;  // the timeline a quicksave keeps
+    Session session(host);
+    session.run();
+    testfront::keep_timeline = false;
+    ASSERT_EQ(host.told.size(), 2u);
+    EXPECT_EQ(host.told[1], "quickload: loaded memory");
+    ASSERT_EQ(host.games.size(), 1u) << "no game over in 40000 frames";
+    const FinishedGame &game = host.games[0];
+    EXPECT_TRUE(game.assisted);
+    // Its inputs, played from a new game, end exactly where the game ended.
+    replay::Recording r;
+    std::string error;
+    ASSERT_TRUE(replay::parse(game.recording.data(), game.recording.size(), &r, &error)) << error;
+    std::vector<uint8_t> again;
+    replay::Decoder d(r.inputs);
+    for (uint32_t f = 0; f < r.header.frames; f++) {
+        const replay::Input in = d.next();
+        again.push_back(uint8_t(in.buttons | (in.skip ? testfront::SKIP_LEVEL : 0)));
+    }
+    EXPECT_EQ(game_over_frame(again), long(again.size()) - 1);
 }
 
 }  // namespace
