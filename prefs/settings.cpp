@@ -416,6 +416,18 @@ bool Settings::from_option(const char *section, const char *name) const {
     return entry >= 0 && values_[size_t(entry)].option;
 }
 
+std::string Settings::value(const char *section, const char *name) const {
+    const int entry = find(section, name);
+    return entry >= 0 ? values_[size_t(entry)].text : std::string();
+}
+
+bool Settings::given(const char *section, const char *name) const {
+    const int entry = find(section, name);
+    if (entry < 0) return false;
+    const Value &v = values_[size_t(entry)];
+    return v.line >= 0 || v.option || v.changed;
+}
+
 std::string Settings::report() const {
     std::string out;
     const auto &all = entries();

@@ -77,6 +77,10 @@ public:
     std::vector<std::string> keys(KeySection section, int action) const;
     // True when the setting was given on the command line.
     bool from_option(const char *section, const char *name) const;
+    // The value in force as written ("" for a setting there is none of), and whether it was
+    // given at all (by a line, an option or a change) rather than left to its default.
+    std::string value(const char *section, const char *name) const;
+    bool given(const char *section, const char *name) const;
 
     // The settings in force, one line each: "[video] scale = 2    (default)", "... (PATH:3)",
     // "... (option)", "... (changed while playing)".

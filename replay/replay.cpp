@@ -56,6 +56,7 @@ replay::Input pending;
 bool have_pending;
 uint64_t recorded_digest;            // the state after the last recorded frame
 volatile sig_atomic_t recording_on;  // until a write fails (or the frame limit is reached)
+bool in_memory;                      // recorded for replay_recording(), no file written
 volatile sig_atomic_t writing;       // a write is under way: a crash in it writes no more
 bool game_started;                   // frames have begun; before that nothing replaces the target
 files::Target target;
@@ -139,6 +140,7 @@ void give_up(const files::Failure &failure, const char *tail) {
 // Room to read back the whole recording as it would be written now, and a byte more. Grown on
 // the main thread with the signals blocked, so a handler never needs to allocate.
 void make_check_room() {
+    if (in_memory) return;
     size_t need = replay::HEADER_SIZE + encoder.runs().size() + replay::MAX_RUN_SIZE +
                   replay::TRAILER_SIZE + 1;
     if (check_buffer.size() < need) check_buffer.resize(std::max(need, 2 * check_buffer.size()));
@@ -148,6 +150,7 @@ void make_check_room() {
 // safe. Returns false (and stops recording, saying why with `tail`) on failure.
 bool write_recording(const char *tail) {
     if (!recording_on || writing) return false;
+    if (in_memory) return true;
     writing = 1;
     replay::Header h;
     h.frames = encoder.frames();
@@ -432,13 +435,49 @@ void replay_cut_back(uint32_t frames) {
 bool replay_begin() {
     game_started = true;
     if (mode == RECORD) {
-        catch_signals();
+        if (!in_memory) catch_signals();
         recorded_players = uint8_t(players_asked);
         recorded_digest = StateDigest();
     }
     if (mode == TIMEDEMO) demo_start = demo_last = clock_ns();
     if (playing() && recording.header.frames == 0) end_playback();
     return playback_ended;
+}
+
+void replay_record_in_memory() {
+    if (mode != OFF) return;
+    mode = RECORD;
+    in_memory = true;
+    recording_on = 1;
+    rules_fingerprint();
+}
+
+std::vector<uint8_t> replay_recording() {
+    if (playing()) {
+        // The file played, as it was read: its header, inputs and trailer made again.
+        uint8_t header[replay::HEADER_SIZE];
+        replay::encode_header(recording.header, header);
+        std::vector<uint8_t> out(header, header + sizeof header);
+        out.insert(out.end(), recording.inputs.begin(), recording.inputs.end());
+        uint8_t trailer[replay::TRAILER_SIZE];
+        replay::encode_trailer(recording.header.digest, replay::crc32(0, out.data(), out.size()),
+                               trailer);
+        out.insert(out.end(), trailer, trailer + sizeof trailer);
+        return out;
+    }
+    if (mode != RECORD || !game_started) return {};
+    return encoder.file(rules_fingerprint(), recorded_digest, recorded_players);
+}
+
+void replay_record_afresh() {
+    if (mode != RECORD) return;
+    sigset_t old;
+    enter_update(&old);
+    encoder.cut_back(0);
+    recorded_players = uint8_t(players_asked);
+    recorded_digest = StateDigest();
+    have_pending = false;
+    leave_update(&old);
 }
 
 void replay_play(replay::Recording r, ReplayPlayback how) {

@@ -247,6 +247,10 @@ bool sdl_key_known(const std::string &token) {
     return !token.empty() && key_of_token(token) != SDLK_UNKNOWN;
 }
 
+int sdl_key_action(SDLKey sym) {
+    return action_of(sym);
+}
+
 void bind_keys(const prefs::Settings &settings) {
     std::memset(key_actions, NO_ACTION, sizeof key_actions);
     for (int a = 0; a < prefs::ACTION_COUNT; a++)

@@ -184,6 +184,17 @@ void Session::begin() {
     if (replay_begin()) stop(SessionEnd::PLAYBACK_DONE);
 }
 
+bool Session::restart(int players) {
+    if (replay_playing() || players < 1 || players > MAX_PLAYERS) return false;
+    replay_set_players(players);
+    NewGame(players);
+    frames_ = 0;
+    new_game_started();
+    hand_over_ = false;
+    replay_record_afresh();
+    return true;
+}
+
 bool Session::stop(SessionEnd why) {
     over_ = true;
     end_ = why;

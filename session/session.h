@@ -140,6 +140,10 @@ public:
     void begin();
     bool tick(int64_t now, int unpaced_frames);
     SessionEnd ended() const { return end_; }
+    // A new game of `players` players now, between frames (a page's players choice): the game in
+    // play is dropped, and so is its recording; the new game is recorded from its start. Not
+    // during a playback, which has its own game: false then.
+    bool restart(int players);
 
     Showing screen() const { return screen_; }
     const Controls &controls() const { return controls_; }

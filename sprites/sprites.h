@@ -61,3 +61,13 @@ enum { HELD_PAUSED = 1, HELD_TURN = 2 };
 extern int held_banner;
 // The banner of held_banner: PausedBanner, or TurnBanner for the player in play.
 void HeldBanner(BannerFill fill);
+
+// The score line as the sprite scene draws it (coopwell-gl's status lines): each piece a sprite,
+// its top-left corner in playfield units (hud.h's places and rows, y upward) and its ink. Handed
+// over in drawing order; a later piece's ink covers what is under it, its clear bits leave it.
+// The labels and the box of the player in play are inked in the line's purple with the letters
+// left clear; digits on a box are cut out of it in black; the waiting players' digits are purple
+// on the black picture; the hats yellow.
+enum ScoreInk { INK_PURPLE, INK_BLACK, INK_YELLOW };
+using ScorePiece = void (*)(const Sprite &sprite, int x, int y, ScoreInk ink, void *context);
+void ScoreLine(ScorePiece piece, void *context);
