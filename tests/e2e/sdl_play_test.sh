@@ -122,10 +122,14 @@ e2e_spawn "$(e2e_program sdl)"
 win=$(e2e_wait_window coopwell)
 read -r _ _ w h < <(e2e_window_geometry "$win")
 e2e_expect_eq "${w}x$h" 640x480 "default window size"
-sleep 0.3
 
 # ---- The first screen: layout 1 --------------------------------------------------------------
-e2e_screenshot "$E2E_TMP/first.ppm" "$win"
+# Taken as soon as the walls are drawn, before the ducks walk far from their start.
+drawn() {
+  e2e_screenshot "$E2E_TMP/first.ppm" "$win"
+  (($(shot find "$E2E_TMP/first.ppm" 00ff00 | awk '{ print $1 }') > 1000))
+}
+e2e_wait_until 20 drawn
 e2e_save_png "$E2E_TMP/first.ppm" first-screen
 # The masks are lists of numbers, split on purpose.
 # shellcheck disable=SC2086,SC2046
