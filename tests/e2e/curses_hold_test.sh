@@ -139,6 +139,7 @@ e2e_curses_keys "$(e2e_program curses)" Enter
 sleep 1
 e2e_curses_line 23 | grep -q '==' || e2e_fail "no game started from the shell"
 walking
+aim
 t0=$(now_ms)
 before=$(farmer_column)
 e2e_curses_keys C-z
@@ -156,9 +157,8 @@ a=$(farmer_column)
 t1=$(now_ms)
 # Not the missed time played fast: no further than the play before and after the stop allows.
 may=$(($(columns_in $((HOLD_FROM - t0))) + $(columns_in $((t1 - HOLD_TO)))))
-((a - before <= may)) || e2e_fail "fg: the farmer jumped from column $before to $a (at most $may)"
-sleep 0.3
-(($(farmer_column) > a)) || e2e_fail "fg: the game does not go on"
+((DIR * (a - before) <= may)) || e2e_fail "fg: the farmer jumped from column $before to $a (at most $may)"
+goes_on "fg: the game does not go on"
 e2e_curses_keys q
 sleep 0.3
 [[ $(e2e_curses_modes) == "0 1" ]] || e2e_fail "q after fg: $(e2e_curses_modes)"
