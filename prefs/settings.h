@@ -31,6 +31,8 @@ enum Action {
     ACT_SKIP,
     ACT_QUIT,
     ACT_REWIND,
+    ACT_QUICKSAVE,
+    ACT_QUICKLOAD,
     ACTION_COUNT
 };
 const char *action_name(int action);
@@ -42,7 +44,8 @@ std::string key_token(std::string_view name);
 
 // True when a program knows the key of this token (key_token's form).
 using KeyCheck = bool (*)(const std::string &token);
-// The keys a terminal can send, by SDL's names: printable characters, space and escape.
+// The keys a terminal can send, by SDL's names: printable characters, space, escape and
+// backspace, and F5 and F9 (which terminals send as escape sequences).
 bool terminal_key(const std::string &token);
 
 // The settings' sections whose keys are bindings.

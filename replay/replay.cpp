@@ -357,7 +357,6 @@ int replay_option(int argc, char **argv, int i, bool timedemo, const char *progr
 void replay_input() {
     switch (mode) {
         case OFF:
-            return;
         case RECORD:
             // A skip request counts once, whatever value the input layer used for it.
             cheat = cheat ? 1 : 0;
@@ -385,16 +384,23 @@ bool replay_unpaced() {
 bool replay_frame_done(FrameEnd end) {
     switch (mode) {
         case OFF:
+            // Without a file the game is still kept as a timeline, for a quicksave.
+            if (!have_pending || encoder.frames() == replay::MAX_FRAMES) return false;
+            encoder.add(pending);
+            recorded_digest = StateDigest();
+            have_pending = false;
             return false;
         case RECORD: {
-            if (!recording_on || !have_pending) return false;
+            if (!have_pending || encoder.frames() == replay::MAX_FRAMES) return false;
             sigset_t old;
             enter_update(&old);
             encoder.add(pending);
             recorded_digest = StateDigest();
             have_pending = false;
             make_check_room();
-            if (encoder.frames() == replay::MAX_FRAMES) {
+            if (!recording_on) {
+                // A failed write stopped the file; the timeline goes on in memory.
+            } else if (encoder.frames() == replay::MAX_FRAMES) {
                 // As long as a recording may be: saved, and nothing more is recorded.
                 if (write_recording(GOES_ON)) recording_on = 0;
             } else if (end == FRAME_GAME_OVER || end == FRAME_LEVEL_DONE) {
@@ -423,7 +429,7 @@ bool replay_frame_done(FrameEnd end) {
 }
 
 void replay_cut_back(uint32_t frames) {
-    if (mode != RECORD || !recording_on) return;
+    if (playing()) return;
     sigset_t old;
     enter_update(&old);
     encoder.cut_back(frames);
@@ -432,13 +438,42 @@ void replay_cut_back(uint32_t frames) {
     leave_update(&old);
 }
 
+bool replay_timeline(std::vector<uint8_t> *file) {
+    if (playing() || !game_started || encoder.frames() == replay::MAX_FRAMES) return false;
+    *file = encoder.file(rules_fingerprint(), recorded_digest, recorded_players);
+    return true;
+}
+
+void replay_take_timeline(const replay::Recording &r) {
+    if (playing()) return;
+    replay::Encoder taken;
+    replay::Decoder d(r.inputs);
+    for (uint32_t f = 0; f < r.header.frames; f++) taken.add(d.next());
+    sigset_t old;
+    enter_update(&old);
+    encoder = std::move(taken);
+    recorded_players = r.header.players;
+    players_asked = r.header.players;
+    recorded_digest = StateDigest();
+    have_pending = false;
+    if (mode == RECORD) {
+        make_check_room();
+        // The file holds the loaded game from now on, whatever happens next.
+        write_recording(GOES_ON);
+    }
+    leave_update(&old);
+}
+
 bool replay_begin() {
     game_started = true;
-    if (mode == RECORD) {
-        if (!in_memory) catch_signals();
+    if (mode == RECORD || mode == OFF) {
+        // The timeline starts here.
+        encoder = replay::Encoder();
+        have_pending = false;
         recorded_players = uint8_t(players_asked);
         recorded_digest = StateDigest();
     }
+    if (mode == RECORD && !in_memory) catch_signals();
     if (mode == TIMEDEMO) demo_start = demo_last = clock_ns();
     if (playing() && recording.header.frames == 0) end_playback();
     return playback_ended;
@@ -470,7 +505,7 @@ std::vector<uint8_t> replay_recording() {
 }
 
 void replay_record_afresh() {
-    if (mode != RECORD) return;
+    if (playing()) return;
     sigset_t old;
     enter_update(&old);
     encoder.cut_back(0);

@@ -63,6 +63,15 @@ int replay_finish();
 // there, one timeline, with the state as it is now as its last. Called between frames.
 void replay_cut_back(uint32_t frames);
 
+// The game as played since replay_begin, one timeline (rewinds cut back, loads taken), whether or
+// not it is recorded to a file: a recording file whose digest is the state after its last frame.
+// False during a playback, and for a game longer than a recording may be.
+bool replay_timeline(std::vector<uint8_t> *file);
+// A loaded game: `r` (parsed and of these rules) replaces the timeline, with the state as it is
+// now as its last; its number of players becomes the program's. A recording file is rewritten at
+// once. Called between frames.
+void replay_take_timeline(const replay::Recording &r);
+
 // How a playback goes.
 enum ReplayPlayback {
     REPLAY_WATCHED,   // at the game's pace (--replay)

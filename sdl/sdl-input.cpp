@@ -122,6 +122,12 @@ void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
             // Held, the game runs backwards; let go, it plays on from the frame shown.
             controls.hold_rewind(pressed);
             return;
+        case prefs::ACT_QUICKSAVE:
+            if (pressed) controls.quicksave();
+            return;
+        case prefs::ACT_QUICKLOAD:
+            if (pressed) controls.quickload();
+            return;
         default:
             break;
     }

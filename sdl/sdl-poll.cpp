@@ -9,6 +9,7 @@
 #include "replay.h"
 #include "sdl_layer.h"
 #include "session.h"
+#include "slot_store.h"
 #include "sprites.h"
 
 void init_input() {
@@ -67,6 +68,20 @@ public:
     void frame_late(bool late) override { skip_frame = late ? 1 : 0; }
 
     void redraw() override { RedrawGame(); }
+
+    SlotStore *slots() override { return &slot_store_; }
+
+    // On stderr; a save also flashes the window, as a screenshot does (a load shows itself).
+    void tell(SlotNews news, const std::string &line) override {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        if (news != SlotNews::SAVED) return;
+        FlashWindow();
+        SDL_Delay(80);
+        RepaintWindow(paused);
+    }
+
+private:
+    slot::FileStore slot_store_{slot::default_path()};
 };
 
 }  // namespace

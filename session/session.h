@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "coopwell.h"
 #include "replay_format.h"
 #include "rewind.h"
+#include "slot_store.h"
 
 // The monotonic clock the frames are paced on, in nanoseconds.
 int64_t monotonic_ns();
@@ -75,6 +77,10 @@ public:
     void hold_rewind(bool held) { rewind_held_ = held; }
     // One step back of `frames` frames at once (a terminal, where keys latch and are not held).
     void step_back(int frames) { step_back_ += frames; }
+    // The game as it is now kept in the quicksave slot (F5), or the game kept there loaded in
+    // place of this one (F9). Acted on between frames, in the order given.
+    void quicksave() { slot_command(SLOT_SAVE); }
+    void quickload() { slot_command(SLOT_LOAD); }
     bool quit_requested() const { return quit_; }
     // The signal that asked the program to end (SIGINT, SIGTERM...), or 0.
     int quit_signal() const { return signal_; }
@@ -82,6 +88,13 @@ public:
 
 private:
     friend class Session;
+    enum SlotCommand : uint8_t { SLOT_SAVE, SLOT_LOAD };
+    // A few at most between two reads; more are dropped.
+    void slot_command(SlotCommand c) {
+        if (slot_commands_ < sizeof slot_queue_) slot_queue_[slot_commands_++] = c;
+    }
+    SlotCommand slot_queue_[4] = {};
+    unsigned slot_commands_ = 0;
     bool quit_ = false;
     int signal_ = 0;
     bool paused_ = false;
@@ -92,6 +105,13 @@ private:
 
 // A terminal's rewind key steps back this far: 5 seconds.
 constexpr int REWIND_STEP_FRAMES = 5000 / 30;
+
+// What came of a quicksave or a quickload.
+enum class SlotNews {
+    SAVED,
+    LOADED,
+    REFUSED,  // nothing changed: not saved, or not loaded (the game goes on)
+};
 
 class SessionHost {
 public:
@@ -118,6 +138,11 @@ public:
     // The game state was replaced (a rewind): the picture is to be drawn whole from it, as
     // RenderFrame does for a program that draws everything every frame.
     virtual void redraw() { RenderFrame(); }
+    // Where the quicksave slot is kept; null where there is none.
+    virtual SlotStore *slots() { return nullptr; }
+    // What came of a quicksave or a quickload, in one line ("quicksave: saved in PATH"): said on
+    // stderr by default; a program may show it too (a flash, a banner).
+    virtual void tell(SlotNews news, const std::string &line);
 };
 
 // Why Session::run returned.
@@ -150,8 +175,8 @@ public:
     // Frames the game has gone forward since the session began (less those taken back): the
     // frame count of the recording being made.
     uint64_t frames() const { return frames_; }
-    // The game in play was rewound (or loaded): it was not played straight through, and a table
-    // of scores should say so. False again for the next game.
+    // The game in play was rewound or loaded from the quicksave slot: it was not played straight
+    // through, and a table of scores should say so. False again for the next game.
     bool assisted() const { return assisted_; }
     const RewindRing &rewind_ring() const { return *ring_; }
 
@@ -167,6 +192,11 @@ private:
     void new_game_started();
     void go_back(uint64_t frames);
     bool rewinding() const;
+    void settled();
+    void slot_commands();
+    void quicksave();
+    void quickload();
+    bool refuse_load(const std::string &line);
 
     SessionHost &host_;
     Controls controls_;
@@ -178,6 +208,9 @@ private:
     std::unique_ptr<RewindRing> ring_;  // allocated once, with the session
     uint64_t frames_ = 0;
     bool assisted_ = false;
+    // The game as the last frame (or a new game, a rewind, a load) left it, before the input
+    // layer changed `buttons` for the next: what a quicksave keeps.
+    GameSnapshot settled_{};
 };
 
 // Takes --players N (or --players=N) out of the arguments, so that no other option parser sees

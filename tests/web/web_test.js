@@ -58,6 +58,11 @@ function pixel(img, x, y) {
   return (img.data[i] << 16) | (img.data[i + 1] << 8) | img.data[i + 2];
 }
 
+// The same size and every pixel the same.
+function sameImage(a, b) {
+  return a.width === b.width && a.height === b.height && a.data.equals(b.data);
+}
+
 const GREEN = 0x00ff00;
 const PURPLE = 0xff00ff;
 const YELLOW = 0xffff00;
@@ -291,6 +296,33 @@ async function main() {
     }
     await p.keyUp('ArrowRight');
     return x - x0;
+  };
+  // The save button's download: the page says it saved `frames` frames, and the desktop's
+  // verifier (when given) plays the file to "replay verified" ending on `digest`. Returns the
+  // verifier's line.
+  const saveAndVerify = async (frames, digest) => {
+    const downloads = path.join(artifacts, 'downloads');
+    fs.rmSync(downloads, { recursive: true, force: true });
+    fs.mkdirSync(downloads, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#save');
+    let saved = [];
+    for (const end = Date.now() + 10000; !saved.length && Date.now() < end;) {
+      await sleep(100);
+      saved = fs.readdirSync(downloads).filter((f) => /^coopwell-[0-9-]+\.cwr$/.test(f));
+    }
+    expect(saved.length === 1, 'no recording saved: ' + fs.readdirSync(downloads).join(' '));
+    const said = await message();
+    expect(new RegExp(`^Saved ${saved[0]}: ${frames} frames`).test(said), `the page says "${said}"`);
+    const tool = process.env.COOPWELL_REPLAY_TOOL;
+    if (!tool) return 'not checked (no COOPWELL_REPLAY_TOOL)';
+    const file = path.join(downloads, saved[0]);
+    const verdict = execFileSync(tool, ['verify', file], { encoding: 'utf8' }).trim();
+    expect(verdict.startsWith(`replay verified: ${frames} frames`), `the verifier: ${verdict}`);
+    const info = execFileSync(tool, ['info', file], { encoding: 'utf8' });
+    const recorded = (/^final state digest (\S+)$/m.exec(info) || [])[1];
+    expect(recorded === digest, `the file ends on ${recorded}, the page on ${digest}`);
+    return verdict;
   };
   // The requests for full screen the page made, the gamepad the tests hold, and (asked for)
   // a browser without WebGL.
@@ -703,7 +735,8 @@ async function main() {
         return `big duck at (${duck[0]}): ${shown} of ${duck.length} pixels, cage ${bars} of ${cage.length}`;
       });
 
-    await check('touch: a slide from one button to the next moves on, a lift anywhere stops',
+    await check('touch: a slide from one button to the next moves on, a lift anywhere stops, ' +
+      'the rewind button held takes the walk back',
       async () => {
         await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
         const notes = [];
@@ -755,12 +788,25 @@ async function main() {
         const x3 = farmerX(await picture(), layouts[0]);
         await sleep(400);
         const x4 = farmerX(await picture(), layouts[0]);
+        // The rewind button held: the walk right is taken back, no frame played forwards.
+        const [bx, by] = await page.centre('#pad [aria-label=rewind]');
+        await page.touch('touchStart', bx, by);
+        const n5 = await frames();
+        await sleep(500);
+        const n6 = await frames();
+        const x5 = farmerX(await picture(), layouts[0]);
+        await page.touch('touchEnd', bx, by);
+        await sleep(300);
+        const n7 = await frames();
         await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
         await page.send('Emulation.clearDeviceMetricsOverride');
         expect(x1 < x0 - 5, `the finger on the left button did not walk left: ${x0} to ${x1}`);
         expect(x2 > x1 + 10, `sliding onto the right button did not walk right: ${x1} to ${x2}`);
         expect(x3 === x4, `the farmer walks on after the finger was lifted: ${x3} then ${x4}`);
-        notes.push(`farmer ${x0} to ${x1} to ${x2}, stood at ${x4}`);
+        expect(x5 < x4 && n6 === n5, `the rewind button held: the farmer from ${x4} to ${x5}, ` +
+          `${n6 - n5} frames played`);
+        expect(n7 > n6, 'the game does not play on once the rewind button is let go');
+        notes.push(`farmer ${x0} to ${x1} to ${x2}, stood at ${x4}, rewound to ${x5}`);
         return notes.join(', ');
       });
 
@@ -838,7 +884,8 @@ async function main() {
         await load();
         // Which keys the page keeps from the browser (cancels): only the game's.
         const cases = [
-          ['F5', {}, false], ['Tab', {}, false], ['F12', {}, false], ['r', { ctrlKey: true }, false],
+          ['F5', {}, true], ['F5', { ctrlKey: true }, false], ['F9', {}, true],
+          ['Tab', {}, false], ['F12', {}, false], ['r', { ctrlKey: true }, false],
           ['+', { ctrlKey: true }, false], ['-', { ctrlKey: true }, false], ['q', {}, false],
           ['ArrowLeft', {}, true], [' ', {}, true], ['.', {}, true], ['z', {}, true],
         ];
@@ -895,6 +942,49 @@ async function main() {
         await page.tap('p');
         expect(await running(), 'p did not go on after the hidden tab');
       });
+
+    await check('F5 keeps the game in the browser\'s storage and F9 brings it back, picture and ' +
+      'state; a damaged slot is refused and the game goes on', async () => {
+      await load();
+      await page.evaluate('localStorage.removeItem("coopwell-quicksave")');
+      const said = (start) => page.waitFor(
+        `document.getElementById("message").textContent.startsWith(${JSON.stringify(start)})`, 10);
+      expect((await walkRight()) > 10, 'the farmer does not walk');
+      await sleep(300);
+      await page.tap('p');
+      const digest = await digestIn(page);
+      const shown = await picture();
+      await page.tap('F5');
+      await said('quicksave: saved in the browser\'s storage');
+      expect(!(await running()), 'F5 ended the pause');
+      const stored = await page.evaluate('localStorage.getItem("coopwell-quicksave")');
+      expect(stored && stored.length > 100, 'nothing in the browser\'s storage');
+      expect((await walkRight()) > 10, 'the farmer does not walk on after the save');
+      await sleep(300);
+      await page.tap('p');
+      expect((await digestIn(page)) !== digest, 'the game did not change after the save');
+      await page.tap('F9');
+      await said('quickload: loaded the browser\'s storage');
+      expect((await digestIn(page)) === digest, 'F9: not the state at the save');
+      expect(sameImage(await picture(), shown), 'F9: not the picture at the save');
+      // One byte changed (and base64 that is not), each refused; nothing changes.
+      const refusals = [];
+      for (const [what, text] of [
+        ['a changed byte', `(() => { const b = atob(${JSON.stringify(stored)});
+           return btoa(b.slice(0, 60) + String.fromCharCode(b.charCodeAt(60) ^ 1) + b.slice(61)); })()`],
+        ['not base64', '"%%%"']]) {
+        await page.evaluate(`localStorage.setItem("coopwell-quicksave", ${text});
+          document.getElementById("message").textContent = ""`);
+        await page.tap('F9');
+        await said('quickload: ');
+        const line = await message();
+        expect(/damaged.*; the game goes on$/.test(line), `${what}: "${line}"`);
+        refusals.push(`${what}: ${line}`);
+        expect((await digestIn(page)) === digest, `${what}: the game changed`);
+      }
+      expect((await walkRight()) > 10, 'the game does not go on after a refused slot');
+      return refusals.join('; ');
+    });
 
     await check('the full-screen button and F11 ask for full screen', async () => {
       await load();
@@ -967,29 +1057,7 @@ async function main() {
       const digest = await digestIn(page);
 
       // Saved: the browser's download, checked by the desktop's verifier.
-      const downloads = path.join(artifacts, 'downloads');
-      fs.rmSync(downloads, { recursive: true, force: true });
-      fs.mkdirSync(downloads, { recursive: true });
-      await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-      await page.click('#save');
-      let saved = [];
-      for (const end = Date.now() + 10000; !saved.length && Date.now() < end;) {
-        await sleep(100);
-        saved = fs.readdirSync(downloads).filter((f) => /^coopwell-[0-9-]+\.cwr$/.test(f));
-      }
-      expect(saved.length === 1, 'no recording saved: ' + fs.readdirSync(downloads).join(' '));
-      const said = await message();
-      expect(new RegExp(`^Saved ${saved[0]}: ${played} frames`).test(said), `the page says "${said}"`);
-      const tool = process.env.COOPWELL_REPLAY_TOOL;
-      let verdict = 'not checked (no COOPWELL_REPLAY_TOOL)';
-      if (tool) {
-        const file = path.join(downloads, saved[0]);
-        verdict = execFileSync(tool, ['verify', file], { encoding: 'utf8' }).trim();
-        expect(verdict.startsWith(`replay verified: ${played} frames`), `the verifier: ${verdict}`);
-        const info = execFileSync(tool, ['info', file], { encoding: 'utf8' });
-        const recorded = (/^final state digest (\S+)$/m.exec(info) || [])[1];
-        expect(recorded === digest, `the file ends on ${recorded}, the page on ${digest}`);
-      }
+      const verdict = await saveAndVerify(played, digest);
 
       // Shared: the link the page copies, opened in a new page.
       const origin = new URL(url).origin;
@@ -1052,6 +1120,86 @@ async function main() {
       } finally {
         await viewer.send('Page.close').catch(() => {});
       }
+    });
+
+    await check('Backspace held runs the game back: the grain eaten is back and the farmer left ' +
+      'of it in the flat and the 3D view, silently; let go, the game plays on, and the saved ' +
+      'recording verifies with fewer frames than were played', async () => {
+      // The 3D view at 640 x 480: a map tile (c, r) is the 32 x 16 block at (32c, 443 - 16r).
+      await atSize(800, 700);
+      await load();
+      const grainAt = (img) => count(img, PURPLE, tileX(13), tileY(2), 16, 8);
+      const grain3dAt = (img) => count(img, PURPLE, 32 * 13, 443 - 16 * 2, 32, 16);
+      const start = await picture();
+      expect(grainAt(start) > 0, 'no grain at (13,2) at the start');
+      const notes = [];
+      // Walks right until the grain is eaten, then holds Backspace until it is back with the
+      // farmer left of it (shown in the view `view`: 'flat' or '3d').
+      const eatAndTakeBack = async (view) => {
+        await page.keyDown('ArrowRight');
+        let img;
+        for (const end = Date.now() + 8000; Date.now() < end;) {
+          await sleep(100);
+          img = await picture();
+          if (!grainAt(img)) break;
+        }
+        await page.keyUp('ArrowRight');
+        expect(!grainAt(img), `${view}: the grain at (13,2) is not eaten`);
+        const walked = farmerX(img, layouts[0]);
+        // The steps' last sounds die away; what follows the key is the rewind's.
+        await sleep(400);
+        await page.evaluate('coopwellSound.loudest = 0; coopwellSound.buffers = 0');
+        await page.keyDown('Backspace');
+        // Taken once the key is in: the program reads it before its next frame.
+        const n0 = await frames();
+        let back = false;
+        let flat;
+        let img3d;
+        for (const end = Date.now() + 8000; !back && Date.now() < end;) {
+          await sleep(100);
+          [flat, img3d] = await page.canvasesPixels(['#canvas', '#view3d']);
+          const x = farmerX(flat, layouts[0]);
+          back = grainAt(flat) > 0 && x >= 0 && x < tileX(13) &&
+            (view !== '3d' || grain3dAt(img3d) > 0);
+        }
+        const { loudest, buffers } = await sound();
+        const n1 = await frames();
+        await page.keyUp('Backspace');
+        keep(flat, 'rewound-' + view);
+        if (view === '3d') keep(img3d, 'rewound-3d-view');
+        const rewound = farmerX(flat, layouts[0]);
+        expect(back, `${view}: Backspace held, the grain is not back with the farmer left of it ` +
+          `(farmer at ${rewound}, grain ${grainAt(flat)} pixels, in 3D ${grain3dAt(img3d)})`);
+        expect(n1 === n0, `${view}: ${n1 - n0} frames were played forwards while rewinding`);
+        expect(buffers > 0 && loudest === 0,
+          `${view}: ${buffers} buffers, loudest sample ${loudest} while rewinding`);
+        // Let go, the picture stays where it was taken back to.
+        await sleep(300);
+        const released = await picture();
+        const stood = farmerX(released, layouts[0]);
+        expect(grainAt(released) > 0 && stood <= rewound,
+          `${view}: after Backspace was let go the farmer is at ${stood}, was ${rewound}`);
+        notes.push(`${view}: walked to ${walked}, back to ${rewound}, ${buffers} silent buffers`);
+      };
+      await eatAndTakeBack('flat');
+      // Plays on: he walks again, and eats the grain again.
+      expect((await walkRight()) > 10, 'the game does not play on after the rewind');
+      await page.evaluate('document.getElementById("view").click()');
+      await eatAndTakeBack('3d');
+      await page.evaluate('document.getElementById("view").click()');
+      expect((await walkRight()) > 10, 'the game does not play on after the rewind in 3D');
+      // Paused, so that no frame runs between the count, the digest and the recording.
+      await sleep(300);
+      await page.tap('p');
+      const played = await frames();
+      const digest = await digestIn(page);
+      const bytes = await page.evaluate('Array.from(recordingBytes().subarray(12, 16))');
+      const kept = (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24) >>> 0;
+      expect(kept < played, `the recording keeps ${kept} frames of ${played} played`);
+      const verdict = await saveAndVerify(kept, digest);
+      await page.tap('p');
+      await page.send('Emulation.clearDeviceMetricsOverride');
+      return `${notes.join('; ')}; ${played} frames played, ${verdict}`;
     });
 
     await check('settings: right bound to d walks right and the page keeps d from the browser; ' +
