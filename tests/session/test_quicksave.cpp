@@ -77,6 +77,8 @@ protected:
         };
         saved = loaded = false;
         testfront::run_frames(frames, pressed);
+        // The hooks hold this call's locals: gone with it.
+        testfront::clear_hooks();
         return StateDigest();
     }
     // The session's timeline, read.
