@@ -51,8 +51,9 @@ bool open_offscreen_gl(int width, int height, std::string *missing) {
     // draws into memory.
     const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!client || !std::strstr(client, "EGL_MESA_platform_surfaceless")) {
-        *missing = "EGL offers no surfaceless platform (EGL_MESA_platform_surfaceless; Mesa's "
-                   "libegl-mesa0)";
+        *missing =
+            "EGL offers no surfaceless platform (EGL_MESA_platform_surfaceless; Mesa's "
+            "libegl-mesa0)";
         return false;
     }
     auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
