@@ -279,10 +279,15 @@ void Session::quickload() {
     NewGame(players);
     quiet_frame = false;
     raster = drawing;
+    // The state after the last frame, as a playback of the recording finds it (before the new
+    // game a game over is followed by).
+    uint64_t last_digest = StateDigest();
     replay::Decoder d(loaded.parsed.inputs);
     for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
         const replay::Input in = d.next();
-        if (QuietFrame(FrameInput{in.buttons, 0, in.skip}) == FRAME_GAME_OVER) {
+        const FrameEnd end = QuietFrame(FrameInput{in.buttons, 0, in.skip});
+        if (f + 1 == loaded.parsed.header.frames) last_digest = StateDigest();
+        if (end == FRAME_GAME_OVER) {
             raster = nullptr;
             quiet_frame = true;
             NewGame(players);
@@ -298,7 +303,7 @@ void Session::quickload() {
         return;
     }
     frames_ = loaded.parsed.header.frames;
-    replay_take_timeline(loaded.parsed);
+    replay_take_timeline(loaded.parsed, last_digest);
     ring_->start(frames_);
     settled();
     assisted_ = true;
