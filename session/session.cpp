@@ -304,11 +304,16 @@ void Session::quickload() {
     NewGame(players);
     quiet_frame = false;
     raster = drawing;
+    // The state after the last frame, as a playback of the recording finds it (before the new
+    // game a game over is followed by).
+    uint64_t last_digest = StateDigest();
     replay::Decoder d(loaded.parsed.inputs);
     uint32_t began = 0;  // the first frame of the slot's last game
     for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
         const replay::Input in = d.next();
-        if (QuietFrame(FrameInput{in.buttons, 0, in.skip}) == FRAME_GAME_OVER) {
+        const FrameEnd end = QuietFrame(FrameInput{in.buttons, 0, in.skip});
+        if (f + 1 == loaded.parsed.header.frames) last_digest = StateDigest();
+        if (end == FRAME_GAME_OVER) {
             began = f + 1;
             raster = nullptr;
             quiet_frame = true;
@@ -325,7 +330,7 @@ void Session::quickload() {
         return;
     }
     frames_ = loaded.parsed.header.frames;
-    replay_take_timeline(loaded.parsed);
+    replay_take_timeline(loaded.parsed, last_digest);
     // The game in play, for a table of scores, is the slot's last game.
     game_start_ = began;
     game_.cut_back(0);

@@ -25,7 +25,7 @@ expected_letters() {
     line = substr($0 "                    ", 1, 20); out = ""
     for (i = 1; i <= 20; i++) {
       ch = substr(line, i, 1)
-      out = out (ch == "=" ? "g" : ch == "H" || ch == "." ? "p" : ch == "o" ? "y" : ".")
+      out = out (ch == "=" ? "g" : ch == "H" ? "p" : ch == "." ? "P" : ch == "o" ? "y" : ".")
     }
     print out
   }' | head -24
@@ -38,7 +38,7 @@ compare_map() {
   shift 3
   local masks="$*"
   local bad
-  bad=$(paste -d' ' <(echo "$got") <(echo "$want") | awk -v masks="$masks" '
+  bad=$(paste -d' ' <(echo "$got") <(echo "$want") | awk -v masks="$masks" -v loose="${LOOSE:-0}" '
     BEGIN { n = split(masks, m, " ") }
     {
       row = 24 - (NR - 1)
@@ -47,6 +47,10 @@ compare_map() {
         for (k = 1; k + 3 <= n; k += 4)
           if (c >= m[k] && c <= m[k + 1] && row >= m[k + 2] && row <= m[k + 3]) masked = 1
         g = substr($1, c + 1, 1); w = substr($2, c + 1, 1)
+        # P: grain, purple; in a game that has played on (LOOSE) a duck may have eaten it,
+        # and a duck (cyan) may stand on any tile.
+        if (w == "P") w = (loose && g == ".") ? "." : "p"
+        if (loose && g == "c") masked = 1
         if (!masked && g != w) printf "tile (%d,%d): got %s want %s\n", c, row, g, w
       }
     }')
@@ -118,14 +122,20 @@ duck_mask() { echo "$(($1 - 1)) $(($1 + 1)) $(($2 - 1)) $(($2 + 3))"; }
 
 audio="$E2E_TMP/audio.raw"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio"
-e2e_spawn "$(e2e_program sdl)"
+
+# ---- The first screen: layout 1 --------------------------------------------------------------
+# The program stopped after its first frame (tests/e2e/freeze_frame, preloaded), its picture
+# handed to the X server again: however slowly a busy machine maps the window, the ducks are
+# still at their start.
+e2e_spawn env SDL_AUDIODRIVER=dummy FREEZE_FRAME=1 FREEZE_SHOW=1 FREEZE_MARK="$E2E_TMP/frozen" \
+  LD_PRELOAD="$COOPWELL_BIN_DIR/tests/e2e/freeze_frame.so" "$(e2e_program sdl)"
 win=$(e2e_wait_window coopwell)
 read -r _ _ w h < <(e2e_window_geometry "$win")
 e2e_expect_eq "${w}x$h" 640x480 "default window size"
-sleep 0.3
-
-# ---- The first screen: layout 1 --------------------------------------------------------------
+e2e_wait_until 30 test -e "$E2E_TMP/frozen"
 e2e_screenshot "$E2E_TMP/first.ppm" "$win"
+kill -KILL "$E2E_PID"
+wait "$E2E_PID" 2>/dev/null
 e2e_save_png "$E2E_TMP/first.ppm" first-screen
 # The masks are lists of numbers, split on purpose.
 # shellcheck disable=SC2086,SC2046
@@ -154,6 +164,9 @@ farmer_left() {
 }
 x_before=$(farmer_left "$E2E_TMP/first.ppm")
 ((x_before >= 240 && x_before < 272)) || e2e_fail "farmer not at his start: left edge $x_before"
+# The game played: the farmer has stood at his start until the key.
+e2e_spawn "$(e2e_program sdl)"
+win=$(e2e_wait_window coopwell)
 e2e_focus "$win"
 e2e_key_hold period 600
 sleep 0.2
@@ -168,7 +181,10 @@ e2e_note "farmer walked from window column $x_before to $x_after"
 # ---- Level skip: layout 2 --------------------------------------------------------------------
 # The key acts on its release; the new level is laid out at the end of that frame. The last of
 # the tries below reports what differs.
+# The game plays on while the screenshots are taken, slowly on a busy machine: the ducks walk
+# off their starts and eat grain, so a duck's cyan or an eaten grain is no difference here.
 e2e_key_tap l
+export LOOSE=1
 layout2_masks="$FARMER_MASK $CAGE_MASK $(duck_mask 6 22) $(duck_mask 1 2) $(duck_mask 18 12)"
 for _ in 1 2 3 4 5 6 7 8 9 10; do
   sleep 0.3
