@@ -354,10 +354,12 @@ int replay_option(int argc, char **argv, int i, bool timedemo, const char *progr
 void replay_input() {
     switch (mode) {
         case OFF:
-            return;
         case RECORD:
-            // A skip request counts once, whatever value the input layer used for it.
+            // A skip request counts once, whatever value the input layer used for it. Every game
+            // is kept as it goes (a table of scores takes the finished ones), so a game not
+            // recorded to a file ends in the same state as one that is, and as its playback.
             cheat = cheat ? 1 : 0;
+            if (mode == OFF) break;
             pending = replay::Input{buttons, uint8_t(cheat)};
             have_pending = true;
             break;

@@ -68,6 +68,29 @@ bool Session::held_by_key(Showing screen) const {
 void Session::new_game_started() {
     ring_->start(frames_);
     assisted_ = false;
+    game_start_ = frames_;
+    game_.cut_back(0);
+}
+
+// The game just ended with its last life: the host is told of it (a table of scores takes it)
+// and says whether to hold its last picture. A playback is not the player's game.
+bool Session::game_ended() {
+    if (replay_playing()) return false;
+    FinishedGame game;
+    game.players = num_players;
+    for (int p = 0; p < num_players && p < MAX_PLAYERS; p++) {
+        game.score[p] = PlayerScore(p);
+        // Every player's level is put aside when a life is lost, the last one too.
+        game.level[p] = ::level[p] + 1;
+    }
+    game.assisted = assisted_;
+    game.recording = game_.file(rules_fingerprint(), StateDigest(), uint8_t(num_players));
+    return host_.game_over(game);
+}
+
+void Session::next_game() {
+    NewGame(replay_players());
+    new_game_started();
 }
 
 // The game as it was `frames` frames ago (or as far back as the ring reaches), shown whole; a
@@ -85,6 +108,7 @@ void Session::go_back(uint64_t frames) {
     if (went == 0) return;
     frames_ = ring_->now();
     replay_cut_back(uint32_t(frames_));
+    game_.cut_back(uint32_t(frames_ - game_start_));
     assisted_ = true;
     host_.redraw();
 }
@@ -99,10 +123,15 @@ bool Session::rewinding() const {
 bool Session::hold(Showing screen) {
     controls_.go_on_ = false;
     show(screen);
+    // A player busy playing when the last life went has keys on the way that were not meant for
+    // the table of scores: at a game's end, game keys count only after a moment.
+    const int64_t keys_from =
+        screen == Showing::GAME_OVER && !unpaced() ? monotonic_ns() + GAME_OVER_GRACE_NS : 0;
     for (;;) {
         // What was read is attended to before the wait, which may be long: a key that asked
         // for something (a screenshot) must not wait for the next event.
         if (!read()) return false;
+        if (controls_.go_on_ && keys_from && monotonic_ns() < keys_from) controls_.go_on_ = false;
         host_.attend(screen_);
         const bool over =
             (held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) && !host_.must_hold();
@@ -152,13 +181,23 @@ bool Session::frame() {
     const FrameEnd end = GameFrame();
     ring_->frame_done();
     frames_++;
+    if (!replay_playing()) {
+        // The game in play, kept as it goes for a table of scores; a level skip marks it.
+        game_.add(replay::Input{frame_input.buttons, uint8_t(frame_input.cheat ? 1 : 0)});
+        if (frame_input.cheat) assisted_ = true;
+    }
     if (replay_frame_done(end)) return false;
     if (end == FRAME_GAME_OVER) {
-        NewGame(replay_players());
+        // Held over its last picture when the host asks; the next game starts after the hold.
+        if (game_ended()) {
+            game_over_ = true;
+        } else {
+            next_game();
+        }
     } else if (num_players > 1 && current_player != before && !replay_playing()) {
         hand_over_ = true;
     }
-    if (end == FRAME_GAME_OVER || end == FRAME_RESTART) new_game_started();
+    if (end == FRAME_RESTART) new_game_started();
     return true;
 }
 
@@ -170,6 +209,11 @@ SessionEnd Session::run() {
     for (;;) {
         if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
         if (!frame()) return SessionEnd::PLAYBACK_DONE;
+        if (game_over_) {
+            game_over_ = false;
+            if (!hold(Showing::GAME_OVER)) return SessionEnd::QUIT;
+            next_game();
+        }
         if (hand_over_) {
             hand_over_ = false;
             if (!hold(Showing::HAND_OVER)) return SessionEnd::QUIT;
@@ -194,6 +238,16 @@ bool Session::tick(int64_t now, int unpaced_frames) {
     if (over_) return false;
     host_.attend(screen_);
     if (!read()) return stop(SessionEnd::QUIT);
+    if (game_over_) {
+        // Held over the finished game until a game key, as Session::hold does.
+        if (!controls_.go_on_ || host_.must_hold()) {
+            pacer_.restart();
+            return true;
+        }
+        game_over_ = false;
+        controls_.paused_ = false;
+        next_game();
+    }
     if (hand_over_) {
         // Held for the next player until a game key, as Session::hold does.
         if (!controls_.go_on_ || host_.must_hold()) {
@@ -218,6 +272,12 @@ bool Session::tick(int64_t now, int unpaced_frames) {
             if (controls_.paused_ || host_.must_hold()) break;
         }
         if (!frame()) return stop(SessionEnd::PLAYBACK_DONE);
+        if (game_over_) {
+            controls_.go_on_ = false;
+            show(Showing::GAME_OVER);
+            pacer_.restart();
+            break;
+        }
         if (hand_over_) {
             controls_.go_on_ = false;
             show(Showing::HAND_OVER);

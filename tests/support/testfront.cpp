@@ -13,6 +13,7 @@ std::function<void(long)> on_poll;
 std::function<void(long)> on_frame;
 std::function<void()> on_background;
 std::function<void(long, Controls &)> on_read;
+std::function<bool(const FinishedGame &)> on_game_over;
 std::vector<Showing> screens;
 std::vector<std::string> calls;
 long frames_run = 0;
@@ -76,6 +77,9 @@ SessionEnd run_frames(long frames, const std::vector<uint8_t> &script, uint8_t f
         void wait(int64_t) override {}
         void show(Showing screen) override { screens.push_back(screen); }
         bool paced() const override { return false; }
+        bool game_over(const FinishedGame &game) override {
+            return on_game_over && on_game_over(game);
+        }
     } host;
     const SessionEnd end = Session(host).run();
     raster = nullptr;
@@ -98,6 +102,7 @@ void clear_hooks() {
     on_frame = nullptr;
     on_background = nullptr;
     on_read = nullptr;
+    on_game_over = nullptr;
 }
 
 void reset_core() {
