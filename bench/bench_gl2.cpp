@@ -15,6 +15,7 @@
 // The parts of a front-end that the benchmark does not use: the game loop never runs.
 const RasterOps *raster = nullptr;
 void PollKeys() {}
+void RenderFrame() {}
 void RenderBackground() {}
 
 int scale = 2;
@@ -48,14 +49,16 @@ static void BM_SceneFrame(benchmark::State &state) {
     shaders = static_cast<int>(state.range(0));
     if (!shaders) glUseProgram(0);
     // The flat view, or the hand-turned view lit by the head-light.
-    projection_mode = static_cast<int>(state.range(1));
-    rotate_x = rotate_y = projection_mode ? 0.4f : 0.0f;
+    Camera camera;
+    camera.view = static_cast<int>(state.range(1));
+    camera.turn = camera.tilt = camera.view == VIEW_FLAT ? 0.0f : 0.4f;
     for (auto _ : state) {
-        RenderFrame();
+        DrawScene(camera);
+        SDL_GL_SwapBuffers();
         glFinish();
     }
     state.SetLabel(std::string(shaders ? "shaders" : "fixed function") +
-                   (projection_mode ? ", turned" : ", flat"));
+                   (camera.view == VIEW_FLAT ? ", flat" : ", turned"));
 }
 BENCHMARK(BM_SceneFrame)
     ->Args({1, 0})

@@ -27,9 +27,9 @@ struct Entry {
     const char *fallback;  // the default, as the file would write it
 };
 
-const char *const ACTION_NAMES[ACTION_COUNT] = {"left",       "right", "up",   "down",
-                                                "jump",       "pause", "mute", "fullscreen",
-                                                "screenshot", "skip",  "quit", "rewind"};
+const char *const ACTION_NAMES[ACTION_COUNT] = {
+    "left",       "right",      "up",   "down", "jump",   "pause",     "mute",
+    "fullscreen", "screenshot", "skip", "quit", "rewind", "quicksave", "quickload"};
 
 // Today's keys.
 const char *const WINDOW_DEFAULTS[ACTION_COUNT] = {"comma Left",
@@ -43,9 +43,13 @@ const char *const WINDOW_DEFAULTS[ACTION_COUNT] = {"comma Left",
                                                    "F12",
                                                    "l",
                                                    "q Escape",
-                                                   "BackSpace"};
-const char *const TERMINAL_DEFAULTS[ACTION_COUNT] = {"comma", "period", "a", "z", "space",    "p",
-                                                     "m",     "",       "",  "l", "q Escape", ""};
+                                                   "BackSpace",
+                                                   "F5",
+                                                   "F9"};
+// A terminal sends F5 and F9 where it has them; the letters are for the others.
+const char *const TERMINAL_DEFAULTS[ACTION_COUNT] = {
+    "comma", "period", "a", "z",        "space",     "p",    "m",
+    "",      "",       "l", "q Escape", "BackSpace", "F5 s", "F9 r"};
 
 std::vector<Entry> make_entries() {
     std::vector<Entry> e = {
@@ -145,7 +149,8 @@ bool terminal_key(const std::string &token) {
         // SDL names letters in lower case: a capital is the same key with Shift.
         return c > 0x20 && c < 0x7f && !(c >= 'A' && c <= 'Z');
     }
-    return token == "space" || token == "escape";
+    return token == "space" || token == "escape" || token == "backspace" || token == "f5" ||
+           token == "f9";
 }
 
 Settings::Settings(KeyCheck window_keys, KeyCheck terminal_keys)
@@ -414,6 +419,18 @@ std::vector<std::string> Settings::keys(KeySection section, int action) const {
 bool Settings::from_option(const char *section, const char *name) const {
     int entry = find(section, name);
     return entry >= 0 && values_[size_t(entry)].option;
+}
+
+std::string Settings::value(const char *section, const char *name) const {
+    const int entry = find(section, name);
+    return entry >= 0 ? values_[size_t(entry)].text : std::string();
+}
+
+bool Settings::given(const char *section, const char *name) const {
+    const int entry = find(section, name);
+    if (entry < 0) return false;
+    const Value &v = values_[size_t(entry)];
+    return v.line >= 0 || v.option || v.changed;
 }
 
 std::string Settings::report() const {

@@ -31,6 +31,8 @@ enum Action {
     ACT_SKIP,
     ACT_QUIT,
     ACT_REWIND,
+    ACT_QUICKSAVE,
+    ACT_QUICKLOAD,
     ACTION_COUNT
 };
 const char *action_name(int action);
@@ -42,7 +44,8 @@ std::string key_token(std::string_view name);
 
 // True when a program knows the key of this token (key_token's form).
 using KeyCheck = bool (*)(const std::string &token);
-// The keys a terminal can send, by SDL's names: printable characters, space and escape.
+// The keys a terminal can send, by SDL's names: printable characters, space, escape and
+// backspace, and F5 and F9 (which terminals send as escape sequences).
 bool terminal_key(const std::string &token);
 
 // The settings' sections whose keys are bindings.
@@ -77,6 +80,10 @@ public:
     std::vector<std::string> keys(KeySection section, int action) const;
     // True when the setting was given on the command line.
     bool from_option(const char *section, const char *name) const;
+    // The value in force as written ("" for a setting there is none of), and whether it was
+    // given at all (by a line, an option or a change) rather than left to its default.
+    std::string value(const char *section, const char *name) const;
+    bool given(const char *section, const char *name) const;
 
     // The settings in force, one line each: "[video] scale = 2    (default)", "... (PATH:3)",
     // "... (option)", "... (changed while playing)".

@@ -56,6 +56,7 @@ replay::Input pending;
 bool have_pending;
 uint64_t recorded_digest;            // the state after the last recorded frame
 volatile sig_atomic_t recording_on;  // until a write fails (or the frame limit is reached)
+bool in_memory;                      // recorded for replay_recording(), no file written
 volatile sig_atomic_t writing;       // a write is under way: a crash in it writes no more
 bool game_started;                   // frames have begun; before that nothing replaces the target
 files::Target target;
@@ -139,6 +140,7 @@ void give_up(const files::Failure &failure, const char *tail) {
 // Room to read back the whole recording as it would be written now, and a byte more. Grown on
 // the main thread with the signals blocked, so a handler never needs to allocate.
 void make_check_room() {
+    if (in_memory) return;
     size_t need = replay::HEADER_SIZE + encoder.runs().size() + replay::MAX_RUN_SIZE +
                   replay::TRAILER_SIZE + 1;
     if (check_buffer.size() < need) check_buffer.resize(std::max(need, 2 * check_buffer.size()));
@@ -148,6 +150,7 @@ void make_check_room() {
 // safe. Returns false (and stops recording, saying why with `tail`) on failure.
 bool write_recording(const char *tail) {
     if (!recording_on || writing) return false;
+    if (in_memory) return true;
     writing = 1;
     replay::Header h;
     h.frames = encoder.frames();
@@ -384,16 +387,23 @@ bool replay_unpaced() {
 bool replay_frame_done(FrameEnd end) {
     switch (mode) {
         case OFF:
+            // Without a file the game is still kept as a timeline, for a quicksave.
+            if (!have_pending || encoder.frames() == replay::MAX_FRAMES) return false;
+            encoder.add(pending);
+            recorded_digest = StateDigest();
+            have_pending = false;
             return false;
         case RECORD: {
-            if (!recording_on || !have_pending) return false;
+            if (!have_pending || encoder.frames() == replay::MAX_FRAMES) return false;
             sigset_t old;
             enter_update(&old);
             encoder.add(pending);
             recorded_digest = StateDigest();
             have_pending = false;
             make_check_room();
-            if (encoder.frames() == replay::MAX_FRAMES) {
+            if (!recording_on) {
+                // A failed write stopped the file; the timeline goes on in memory.
+            } else if (encoder.frames() == replay::MAX_FRAMES) {
                 // As long as a recording may be: saved, and nothing more is recorded.
                 if (write_recording(GOES_ON)) recording_on = 0;
             } else if (end == FRAME_GAME_OVER || end == FRAME_LEVEL_DONE) {
@@ -422,7 +432,7 @@ bool replay_frame_done(FrameEnd end) {
 }
 
 void replay_cut_back(uint32_t frames) {
-    if (mode != RECORD || !recording_on) return;
+    if (playing()) return;
     sigset_t old;
     enter_update(&old);
     encoder.cut_back(frames);
@@ -431,16 +441,81 @@ void replay_cut_back(uint32_t frames) {
     leave_update(&old);
 }
 
+bool replay_timeline(std::vector<uint8_t> *file) {
+    if (playing() || !game_started || encoder.frames() == replay::MAX_FRAMES) return false;
+    *file = encoder.file(rules_fingerprint(), recorded_digest, recorded_players);
+    return true;
+}
+
+void replay_take_timeline(const replay::Recording &r) {
+    if (playing()) return;
+    replay::Encoder taken;
+    replay::Decoder d(r.inputs);
+    for (uint32_t f = 0; f < r.header.frames; f++) taken.add(d.next());
+    sigset_t old;
+    enter_update(&old);
+    encoder = std::move(taken);
+    recorded_players = r.header.players;
+    players_asked = r.header.players;
+    recorded_digest = StateDigest();
+    have_pending = false;
+    if (mode == RECORD) {
+        make_check_room();
+        // The file holds the loaded game from now on, whatever happens next.
+        write_recording(GOES_ON);
+    }
+    leave_update(&old);
+}
+
 bool replay_begin() {
     game_started = true;
-    if (mode == RECORD) {
-        catch_signals();
+    if (mode == RECORD || mode == OFF) {
+        // The timeline starts here.
+        encoder = replay::Encoder();
+        have_pending = false;
         recorded_players = uint8_t(players_asked);
         recorded_digest = StateDigest();
     }
+    if (mode == RECORD && !in_memory) catch_signals();
     if (mode == TIMEDEMO) demo_start = demo_last = clock_ns();
     if (playing() && recording.header.frames == 0) end_playback();
     return playback_ended;
+}
+
+void replay_record_in_memory() {
+    if (mode != OFF) return;
+    mode = RECORD;
+    in_memory = true;
+    recording_on = 1;
+    rules_fingerprint();
+}
+
+std::vector<uint8_t> replay_recording() {
+    if (playing()) {
+        // The file played, as it was read: its header, inputs and trailer made again.
+        uint8_t header[replay::HEADER_SIZE];
+        replay::encode_header(recording.header, header);
+        std::vector<uint8_t> out(header, header + sizeof header);
+        out.insert(out.end(), recording.inputs.begin(), recording.inputs.end());
+        uint8_t trailer[replay::TRAILER_SIZE];
+        replay::encode_trailer(recording.header.digest, replay::crc32(0, out.data(), out.size()),
+                               trailer);
+        out.insert(out.end(), trailer, trailer + sizeof trailer);
+        return out;
+    }
+    if (mode != RECORD || !game_started) return {};
+    return encoder.file(rules_fingerprint(), recorded_digest, recorded_players);
+}
+
+void replay_record_afresh() {
+    if (playing()) return;
+    sigset_t old;
+    enter_update(&old);
+    encoder.cut_back(0);
+    recorded_players = uint8_t(players_asked);
+    recorded_digest = StateDigest();
+    have_pending = false;
+    leave_update(&old);
 }
 
 void replay_play(replay::Recording r, ReplayPlayback how) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "coopwell.h"
 #include "replay_format.h"
@@ -26,6 +27,18 @@ extern const char REPLAY_USAGE_TIMEDEMO[];
 // A file that cannot be played, a missing file name or two replay options end the program with
 // status 2 and a one-line reason on stderr. `program` names the program in messages.
 int replay_option(int argc, char **argv, int i, bool timedemo, const char *program);
+
+// Records the games in memory only, for a program with no file to write (the browser page): as
+// --record does, but nothing is written; replay_recording() hands the recording over. Called
+// before the first game, outside a playback.
+void replay_record_in_memory();
+// The recording so far as a whole file: every game recorded up to the last frame that ran (its
+// digest the state after that frame), or, during a playback, the recording played. Empty when
+// nothing is recorded or played.
+std::vector<uint8_t> replay_recording();
+// A game was started afresh outside the session's frames (the page's players choice starts one
+// with another number of players): a recording begins anew with it, the frames before dropped.
+void replay_record_afresh();
 
 // Called at the end of PollKeys: records the frame's input, or replaces it by the recorded one.
 void replay_input();
@@ -49,6 +62,15 @@ int replay_finish();
 // (counted from replay_begin): a recording keeps its first `frames` frames and goes on from
 // there, one timeline, with the state as it is now as its last. Called between frames.
 void replay_cut_back(uint32_t frames);
+
+// The game as played since replay_begin, one timeline (rewinds cut back, loads taken), whether or
+// not it is recorded to a file: a recording file whose digest is the state after its last frame.
+// False during a playback, and for a game longer than a recording may be.
+bool replay_timeline(std::vector<uint8_t> *file);
+// A loaded game: `r` (parsed and of these rules) replaces the timeline, with the state as it is
+// now as its last; its number of players becomes the program's. A recording file is rewritten at
+// once. Called between frames.
+void replay_take_timeline(const replay::Recording &r);
 
 // How a playback goes.
 enum ReplayPlayback {

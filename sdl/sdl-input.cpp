@@ -122,6 +122,12 @@ void handle_key(const SDL_KeyboardEvent &key, Controls &controls) {
             // Held, the game runs backwards; let go, it plays on from the frame shown.
             controls.hold_rewind(pressed);
             return;
+        case prefs::ACT_QUICKSAVE:
+            if (pressed) controls.quicksave();
+            return;
+        case prefs::ACT_QUICKLOAD:
+            if (pressed) controls.quickload();
+            return;
         default:
             break;
     }
@@ -245,6 +251,10 @@ int wait_event_until(int64_t deadline) {
 
 bool sdl_key_known(const std::string &token) {
     return !token.empty() && key_of_token(token) != SDLK_UNKNOWN;
+}
+
+int sdl_key_action(SDLKey sym) {
+    return action_of(sym);
 }
 
 void bind_keys(const prefs::Settings &settings) {

@@ -11,6 +11,7 @@
 #include "replay.h"
 #include "sdl_layer.h"
 #include "session.h"
+#include "slot_store.h"
 #include "sprites.h"
 
 void init_input() {
@@ -99,7 +100,19 @@ public:
 
     void redraw() override { RedrawGame(); }
 
+    SlotStore *slots() override { return &slot_store_; }
+
+    // On stderr; a save also flashes the window, as a screenshot does (a load shows itself).
+    void tell(SlotNews news, const std::string &line) override {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        if (news != SlotNews::SAVED) return;
+        FlashWindow();
+        SDL_Delay(80);
+        RepaintWindow(paused);
+    }
+
 private:
+    slot::FileStore slot_store_{slot::default_path()};
     ScoreBoard &board_;
 };
 

@@ -72,6 +72,7 @@ static const char KEYS_HELP[] =
     "Keys: . , or Right Left walk    a z or Up Down climb    Space Home End PgUp PgDn jump\n"
     "      p pause and go on (any game key goes on too)    m mute    F12 screenshot\n"
     "      F11 or Alt+Enter full screen and back    l next level    q or Esc quit\n"
+    "      Backspace held: back in time    F5 quicksave    F9 quickload\n"
     "--config: the settings in force and where each comes from; the keys are the settings'\n"
     "[keys] (see the README)\n";
 

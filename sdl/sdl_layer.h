@@ -113,6 +113,8 @@ void init_input();
 void bind_keys(const prefs::Settings &settings);
 // True for a key name SDL knows (in prefs::key_token's form).
 bool sdl_key_known(const std::string &token);
+// The action a key is bound to (a prefs::Action), or -1 for none.
+int sdl_key_action(SDLKey sym);
 // Applies every queued event, without waiting: the buttons change, and quit, pause and game keys
 // go to `controls`. A quit signal is a quit too.
 void collect_input(Controls &controls);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "replay.h"
+#include "slot_format.h"
 
 int64_t monotonic_ns() {
     timespec t;
@@ -51,6 +52,7 @@ void Session::show(Showing screen) {
 // Reads the input; false when the player asked to quit.
 bool Session::read() {
     host_.read_input(controls_);
+    slot_commands();
     if (controls_.step_back_ > 0 && screen_ == Showing::PLAYING) {
         // A step back acts at once, between frames.
         go_back(uint64_t(controls_.step_back_));
@@ -70,6 +72,11 @@ void Session::new_game_started() {
     assisted_ = false;
     game_start_ = frames_;
     game_.cut_back(0);
+    settled();
+}
+
+void Session::settled() {
+    SaveGameState(&settled_);
 }
 
 // The game just ended with its last life: the host is told of it (a table of scores takes it)
@@ -103,6 +110,7 @@ void Session::go_back(uint64_t frames) {
     const uint8_t held = buttons;
     const int skip = cheat;
     const uint64_t went = ring_->back(frames);
+    if (went > 0) settled();
     buttons = held;
     cheat = skip;
     if (went == 0) return;
@@ -134,7 +142,9 @@ bool Session::hold(Showing screen) {
         if (controls_.go_on_ && keys_from && monotonic_ns() < keys_from) controls_.go_on_ = false;
         host_.attend(screen_);
         const bool over =
-            (held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) && !host_.must_hold();
+            ((held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) ||
+             (screen == Showing::GAME_OVER && !game_over_)) &&
+            !host_.must_hold();
         if (over) break;
         host_.wait(NO_DEADLINE);
     }
@@ -197,8 +207,168 @@ bool Session::frame() {
     } else if (num_players > 1 && current_player != before && !replay_playing()) {
         hand_over_ = true;
     }
-    if (end == FRAME_RESTART) new_game_started();
+    if (end == FRAME_RESTART) {
+        new_game_started();
+    } else if (end != FRAME_GAME_OVER) {
+        settled();
+    }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The quicksave slot.
+
+void SessionHost::tell(SlotNews, const std::string &line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void Session::slot_commands() {
+    for (unsigned i = 0; i < controls_.slot_commands_; i++) {
+        if (controls_.slot_queue_[i] == Controls::SLOT_SAVE) {
+            quicksave();
+        } else {
+            quickload();
+        }
+    }
+    controls_.slot_commands_ = 0;
+}
+
+// The game as the last frame left it, and its timeline up to there, into the slot. Nothing in the
+// game changes, whatever comes of it.
+void Session::quicksave() {
+    SlotStore *store = host_.slots();
+    if (replay_playing()) {
+        host_.tell(SlotNews::REFUSED, "quicksave: a recording being played back is not saved");
+        return;
+    }
+    if (store == nullptr) {
+        host_.tell(SlotNews::REFUSED, "quicksave: this program keeps no quicksave");
+        return;
+    }
+    if (game_over_) {
+        host_.tell(SlotNews::REFUSED, "quicksave: the game is over; there is nothing to save");
+        return;
+    }
+    std::vector<uint8_t> recording;
+    if (!replay_timeline(&recording)) {
+        host_.tell(SlotNews::REFUSED, "quicksave: not saved: the game is too long to save");
+        return;
+    }
+    const std::vector<uint8_t> bytes = slot::encode(uint8_t(replay_players()), rules_fingerprint(),
+                                                    settled_.bytes, GAME_STATE_SIZE, recording);
+    std::string error;
+    if (!store->write(bytes, &error)) {
+        host_.tell(SlotNews::REFUSED, "quicksave: not saved in " + store->where() + ": " + error);
+        return;
+    }
+    host_.tell(SlotNews::SAVED, "quicksave: saved in " + store->where());
+}
+
+bool Session::refuse_load(const std::string &line) {
+    host_.tell(SlotNews::REFUSED, "quickload: " + line + "; the game goes on");
+    return false;
+}
+
+// The game in the slot in place of this one, checked whole before anything changes: its bytes,
+// its rules, and that its recording, played from a new game, leads to exactly its state. So a
+// slot is never loaded in part, nor a state loaded that no game could reach.
+void Session::quickload() {
+    SlotStore *store = host_.slots();
+    if (replay_playing()) {
+        refuse_load("a recording being played back takes no quicksave");
+        return;
+    }
+    if (store == nullptr) {
+        refuse_load("this program keeps no quicksave");
+        return;
+    }
+    const std::string where = store->where();
+    std::vector<uint8_t> bytes;
+    bool missing = false;
+    std::string error;
+    if (!store->read(&bytes, &missing, &error)) {
+        refuse_load(missing ? "no quicksave yet (" + where + ")"
+                            : "cannot read " + where + ": " + error);
+        return;
+    }
+    slot::Slot loaded;
+    if (!slot::parse(bytes.data(), bytes.size(), &loaded, &error)) {
+        refuse_load(where + " refused: " + error);
+        return;
+    }
+    const std::string rules = replay_check_rules(loaded.parsed);
+    if (loaded.fingerprint != rules_fingerprint() || !rules.empty()) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "saved with other game rules (fingerprint %016llx, these rules %016llx)",
+                      static_cast<unsigned long long>(loaded.fingerprint),
+                      static_cast<unsigned long long>(rules_fingerprint()));
+        refuse_load(where + " refused: " + line);
+        return;
+    }
+    if (loaded.state.size() != GAME_STATE_SIZE) {
+        refuse_load(where + " refused: damaged: its game state is not of these rules' size");
+        return;
+    }
+    // The game as it is, to go back to if the slot is refused; the keys held now are the
+    // player's and stay.
+    GameSnapshot live;
+    SaveGameState(&live);
+    const uint8_t held = buttons;
+    const int skip = cheat;
+    // The slot's timeline, played quietly from a new game as the session plays it.
+    const RasterOps *drawing = raster;
+    raster = nullptr;
+    quiet_frame = true;
+    const int players = loaded.parsed.header.players;
+    NewGame(players);
+    quiet_frame = false;
+    raster = drawing;
+    replay::Decoder d(loaded.parsed.inputs);
+    uint32_t game_from = 0;  // where the game in the slot began in its timeline
+    for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
+        const replay::Input in = d.next();
+        const FrameEnd end = QuietFrame(FrameInput{in.buttons, 0, in.skip});
+        if (end == FRAME_GAME_OVER) {
+            raster = nullptr;
+            quiet_frame = true;
+            NewGame(players);
+            quiet_frame = false;
+            raster = drawing;
+        }
+        if (end == FRAME_GAME_OVER || end == FRAME_RESTART) game_from = f + 1;
+    }
+    GameSnapshot reached;
+    SaveGameState(&reached);
+    if (std::memcmp(reached.bytes, loaded.state.data(), GAME_STATE_SIZE) != 0) {
+        RestoreGameState(&live);
+        refuse_load(where + " refused: damaged: its game state is not where its recording leads");
+        return;
+    }
+    frames_ = loaded.parsed.header.frames;
+    // The game in play is the slot's from its start: its own recording is that part of the
+    // timeline.
+    game_.cut_back(0);
+    replay::Decoder again(loaded.parsed.inputs);
+    for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
+        const replay::Input in = again.next();
+        if (f >= game_from) game_.add(in);
+    }
+    game_start_ = game_from;
+    // Loaded at a game's end, the loaded game goes on instead of a new one.
+    game_over_ = false;
+    replay_take_timeline(loaded.parsed);
+    ring_->start(frames_);
+    settled();
+    assisted_ = true;
+    hand_over_ = false;
+    buttons = held;
+    cheat = skip;
+    // The time the load took is not owed to the game.
+    pacer_.restart();
+    host_.redraw();
+    if (screen_ != Showing::PLAYING) show(screen_);
+    host_.tell(SlotNews::LOADED, "quickload: loaded " + where);
 }
 
 SessionEnd Session::run() {
@@ -210,9 +380,12 @@ SessionEnd Session::run() {
         if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
         if (!frame()) return SessionEnd::PLAYBACK_DONE;
         if (game_over_) {
-            game_over_ = false;
             if (!hold(Showing::GAME_OVER)) return SessionEnd::QUIT;
-            next_game();
+            // A quickload during the hold has put a game in play already.
+            if (game_over_) {
+                game_over_ = false;
+                next_game();
+            }
         }
         if (hand_over_) {
             hand_over_ = false;
@@ -226,6 +399,18 @@ void Session::begin() {
     frames_ = 0;
     new_game_started();
     if (replay_begin()) stop(SessionEnd::PLAYBACK_DONE);
+}
+
+bool Session::restart(int players) {
+    if (replay_playing() || players < 1 || players > MAX_PLAYERS) return false;
+    replay_set_players(players);
+    NewGame(players);
+    frames_ = 0;
+    new_game_started();
+    hand_over_ = false;
+    game_over_ = false;
+    replay_record_afresh();
+    return true;
 }
 
 bool Session::stop(SessionEnd why) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <string>
 
 #include "coopwell.h"
 #include "replay_format.h"
 #include "rewind.h"
+#include "slot_store.h"
 
 // The monotonic clock the frames are paced on, in nanoseconds.
 int64_t monotonic_ns();
@@ -76,6 +78,10 @@ public:
     void hold_rewind(bool held) { rewind_held_ = held; }
     // One step back of `frames` frames at once (a terminal, where keys latch and are not held).
     void step_back(int frames) { step_back_ += frames; }
+    // The game as it is now kept in the quicksave slot (F5), or the game kept there loaded in
+    // place of this one (F9). Acted on between frames, in the order given.
+    void quicksave() { slot_command(SLOT_SAVE); }
+    void quickload() { slot_command(SLOT_LOAD); }
     bool quit_requested() const { return quit_; }
     // The signal that asked the program to end (SIGINT, SIGTERM...), or 0.
     int quit_signal() const { return signal_; }
@@ -83,6 +89,13 @@ public:
 
 private:
     friend class Session;
+    enum SlotCommand : uint8_t { SLOT_SAVE, SLOT_LOAD };
+    // A few at most between two reads; more are dropped.
+    void slot_command(SlotCommand c) {
+        if (slot_commands_ < sizeof slot_queue_) slot_queue_[slot_commands_++] = c;
+    }
+    SlotCommand slot_queue_[4] = {};
+    unsigned slot_commands_ = 0;
     bool quit_ = false;
     int signal_ = 0;
     bool paused_ = false;
@@ -108,6 +121,13 @@ struct FinishedGame {
     // The game's recording, from its first frame to its last, as a recording file: it plays
     // back (--replay) to this game's end.
     std::vector<uint8_t> recording;
+};
+
+// What came of a quicksave or a quickload.
+enum class SlotNews {
+    SAVED,
+    LOADED,
+    REFUSED,  // nothing changed: not saved, or not loaded (the game goes on)
 };
 
 class SessionHost {
@@ -138,6 +158,11 @@ public:
     // A game ended with its last life (in the player's game, never in a playback). True to hold
     // its last picture (Showing::GAME_OVER) until a game key before the next game starts.
     virtual bool game_over(const FinishedGame &) { return false; }
+    // Where the quicksave slot is kept; null where there is none.
+    virtual SlotStore *slots() { return nullptr; }
+    // What came of a quicksave or a quickload, in one line ("quicksave: saved in PATH"): said on
+    // stderr by default; a program may show it too (a flash, a banner).
+    virtual void tell(SlotNews news, const std::string &line);
 };
 
 // Why Session::run returned.
@@ -160,14 +185,18 @@ public:
     void begin();
     bool tick(int64_t now, int unpaced_frames);
     SessionEnd ended() const { return end_; }
+    // A new game of `players` players now, between frames (a page's players choice): the game in
+    // play is dropped, and so is its recording; the new game is recorded from its start. Not
+    // during a playback, which has its own game: false then.
+    bool restart(int players);
 
     Showing screen() const { return screen_; }
     const Controls &controls() const { return controls_; }
     // Frames the game has gone forward since the session began (less those taken back): the
     // frame count of the recording being made.
     uint64_t frames() const { return frames_; }
-    // The game in play was rewound (or loaded) or a level skipped: it was not played straight
-    // through, and a table of scores should say so. False again for the next game.
+    // The game in play was rewound, loaded from the quicksave slot or a level skipped: it was not
+    // played straight through, and a table of scores should say so. False again for the next game.
     bool assisted() const { return assisted_; }
     // The game in play so far, frame by frame (rewound frames taken out).
     const replay::Encoder &game_recording() const { return game_; }
@@ -187,6 +216,11 @@ private:
     void next_game();
     void go_back(uint64_t frames);
     bool rewinding() const;
+    void settled();
+    void slot_commands();
+    void quicksave();
+    void quickload();
+    bool refuse_load(const std::string &line);
 
     SessionHost &host_;
     Controls controls_;
@@ -201,6 +235,9 @@ private:
     uint64_t game_start_ = 0;  // frames_ when the game in play began
     replay::Encoder game_;     // the game in play, for a table of scores
     bool assisted_ = false;
+    // The game as the last frame (or a new game, a rewind, a load) left it, before the input
+    // layer changed `buttons` for the next: what a quicksave keeps.
+    GameSnapshot settled_{};
 };
 
 // Takes --players N (or --players=N) out of the arguments, so that no other option parser sees

@@ -44,6 +44,14 @@ constexpr int timer_digit_x(int i) {
     return 145 + 5 * i;
 }
 
+// The rows of the sprite scene (coopwell-gl, and coopwell-gl2's score line), in playfield units
+// upward, each piece placed by its top edge: the first line's labels and digits and its hats, the
+// second line's labels and digits. The whole line takes the top SCORE_LINE_HEIGHT units, down to
+// the bottom of the second line's labels (nine units high).
+constexpr int SCORE_LABEL_Y = 240, SCORE_DIGIT_Y = 239, HAT_Y = 231;
+constexpr int LINE2_LABEL_Y = 228, LINE2_DIGIT_Y = 227;
+constexpr int SCORE_LINE_HEIGHT = 240 - (LINE2_LABEL_Y - 9);
+
 // The cage, top-left corner (the same in both programs' units).
 constexpr int CAGE_X = 0;
 constexpr int CAGE_Y = 220;

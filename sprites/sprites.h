@@ -89,3 +89,13 @@ extern int held_banner;
 // the heading BEST; while paused the table under PAUSED, or PausedBanner alone while the table is
 // empty.
 void HeldBanner(BannerFill fill);
+
+// The score line as the sprite scene draws it (coopwell-gl's status lines): each piece a sprite,
+// its top-left corner in playfield units (hud.h's places and rows, y upward) and its ink. Handed
+// over in drawing order; a later piece's ink covers what is under it, its clear bits leave it.
+// The labels and the box of the player in play are inked in the line's purple with the letters
+// left clear; digits on a box are cut out of it in black; the waiting players' digits are purple
+// on the black picture; the hats yellow.
+enum ScoreInk { INK_PURPLE, INK_BLACK, INK_YELLOW };
+using ScorePiece = void (*)(const Sprite &sprite, int x, int y, ScoreInk ink, void *context);
+void ScoreLine(ScorePiece piece, void *context);

@@ -29,9 +29,11 @@ int csi_number(const char *params, size_t length, int field, int sub, int otherw
 
 void csi_sequence(const char *params, size_t length, char final, std::vector<KeyEvent> &out) {
     if (final == '~') {
-        // Of the function keys only F12 is the game's (the screenshot).
-        if (csi_number(params, length, 0, 0, -1) == 24)
-            out.push_back({KeyEvent::KEY, KEY_F12, csi_number(params, length, 1, 0, 1) - 1,
+        // Of the function keys only F5, F9 and F12 are the game's.
+        const int number = csi_number(params, length, 0, 0, -1);
+        const int key = number == 15 ? KEY_F5 : number == 20 ? KEY_F9 : number == 24 ? KEY_F12 : 0;
+        if (key)
+            out.push_back({KeyEvent::KEY, key, csi_number(params, length, 1, 0, 1) - 1,
                            csi_number(params, length, 1, 1, PRESS)});
         return;
     }

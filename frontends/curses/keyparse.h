@@ -11,7 +11,10 @@
 namespace keyparse {
 
 constexpr int KEY_ESC = 27;
-// F12 (CSI 24 ~, the same with the protocol): a key number past every character.
+// The function keys the game uses (CSI 15 ~, 20 ~ and 24 ~, the same with the protocol): key
+// numbers past every character. F5 quicksaves, F9 quickloads, F12 saves the screen.
+constexpr int KEY_F5 = 0x110000 + 5;
+constexpr int KEY_F9 = 0x110000 + 9;
 constexpr int KEY_F12 = 0x110000 + 12;
 // The kitty protocol's event types (plain terminal input is all presses).
 enum { PRESS = 1, REPEAT = 2, RELEASE = 3 };

@@ -29,6 +29,7 @@
 #include "replay.h"
 #include "session.h"
 #include "settings.h"
+#include "slot_store.h"
 #include "terminal.h"
 
 using keyparse::KeyEvent;
@@ -41,6 +42,7 @@ static const char usage_text[] =
     "      p pauses and goes on, l skips to the next level, q, Q or Esc quits.\n"
     "      m (mute) is accepted, but a terminal plays no sound.\n"
     "      F12 saves the screen, as text with its colours, in ~/Pictures/coopwell.\n"
+    "      Backspace steps 5 seconds back. F5 or s quicksaves, F9 or r quickloads.\n"
     "      The [curses] section of ~/.config/coopwell/coopwell.ini binds other keys.\n"
     "Options:\n"
     "  -h, --help       this text\n"
@@ -73,24 +75,37 @@ static bool hung_up;
 // layout ('.' for right, ' ' for jump, 'q' for quit...), or 0 for a key bound to nothing. Made
 // from the settings' [curses] section; the rest of the program speaks the default layout.
 static int key_meaning[128];
+// What the bound function keys do (F12 is always the screenshot).
+static int f5_meaning, f9_meaning;
+// Meanings that are no key of the default layout, past every character.
+constexpr int DO_REWIND = 0x120001, DO_QUICKSAVE = 0x120002, DO_QUICKLOAD = 0x120003;
 
 static void bind_terminal_keys(const prefs::Settings &settings) {
-    static const char defaults[prefs::ACTION_COUNT] = {',', '.', 'a', 'z', ' ', 'p',
-                                                       'm', 0,   0,   'l', 'q'};
+    static const int defaults[prefs::ACTION_COUNT] = {
+        ',', '.', 'a', 'z', ' ', 'p', 'm', 0, 0, 'l', 'q', DO_REWIND, DO_QUICKSAVE, DO_QUICKLOAD};
+    static_assert(prefs::ACTION_COUNT == 14, "a new action needs its meaning here");
     for (int c = 0; c < 128; c++) key_meaning[c] = 0;
+    f5_meaning = f9_meaning = 0;
     for (int a = 0; a < prefs::ACTION_COUNT; a++) {
         if (!defaults[a]) continue;
         for (const std::string &token : settings.keys(prefs::KEYS_TERMINAL, a)) {
-            int c = token == "space"    ? ' '
-                    : token == "escape" ? keyparse::KEY_ESC
-                    : token.size() == 1 ? token[0]
-                                        : -1;
+            if (token == "f5") f5_meaning = defaults[a];
+            if (token == "f9") f9_meaning = defaults[a];
+            int c = token == "space"       ? ' '
+                    : token == "escape"    ? keyparse::KEY_ESC
+                    : token == "backspace" ? 127
+                    : token.size() == 1    ? token[0]
+                                           : -1;
             if (c > 0 && c < 128) key_meaning[c] = defaults[a];
+            // Terminals send Backspace as DEL or as ^H.
+            if (c == 127) key_meaning[8] = defaults[a];
         }
     }
 }
 
 static int meaning_of(int key) {
+    if (key == keyparse::KEY_F5) return f5_meaning;
+    if (key == keyparse::KEY_F9) return f9_meaning;
     if (key < 0 || key >= 128) return key;  // F12 and the protocol's other keys
     // A capital is its letter with Shift: Q quits when q does; other capitals do nothing.
     if (key >= 'A' && key <= 'Z') return key_meaning[key - 'A' + 'a'] == 'q' ? 'q' : 0;
@@ -124,7 +139,8 @@ static void queue_key(int key) {
 
 // F12 presses not yet acted on (the host saves the screen once for each).
 static int screenshots_wanted;
-// What the screenshots said, told on stderr once the screen is the shell's again.
+// What the screenshots and the quicksave said, told on stderr once the screen is the shell's
+// again.
 static std::string screenshot_notes;
 
 // F12: the screen as text with its colours (ANSI escape sequences), saved beside the window
@@ -179,12 +195,15 @@ static void key_event(int key, int mods, int type) {
         if (key == 'z') raise(SIGTSTP);
         return;
     }
-    // Backspace (DEL or ^H): the terminal's keys latch, so each press steps back 5 seconds.
-    if ((key == 127 || key == 8) && type != RELEASE) {
-        controls->step_back(REWIND_STEP_FRAMES);
+    key = meaning_of(key);
+    // The rewind key (Backspace): the terminal's keys latch, so each press steps back 5 seconds.
+    if (key == DO_REWIND || key == DO_QUICKSAVE || key == DO_QUICKLOAD) {
+        if (type == RELEASE || (mods & (MOD_ALT | MOD_SUPER | MOD_CTRL))) return;
+        if (key == DO_REWIND) controls->step_back(REWIND_STEP_FRAMES);
+        if (key == DO_QUICKSAVE) controls->quicksave();
+        if (key == DO_QUICKLOAD) controls->quickload();
         return;
     }
-    key = meaning_of(key);
     uint8_t bit = button_of(key);
     if (type == RELEASE) {
         held &= uint8_t(~bit);
@@ -364,11 +383,21 @@ public:
 
     bool must_hold() const override { return too_small; }
 
+    SlotStore *slots() override { return &slot_store_; }
+
+    // Said on stderr once the screen is the shell's again, with the screenshots' notes; the
+    // terminal flashes for a save.
+    void tell(SlotNews news, const std::string &line) override {
+        screenshot_notes += line + "\n";
+        if (news == SlotNews::SAVED) flash();
+    }
+
 private:
     // The player the keyboard goes to while the turn passes, else 0.
     int turn() const { return screen_ == Showing::HAND_OVER ? current_player + 1 : 0; }
     Showing screen_ = Showing::PLAYING;
     ScoreBoard &board_;
+    slot::FileStore slot_store_{slot::default_path()};
 };
 
 }  // namespace

@@ -42,10 +42,12 @@ static float TileY(int r) {
     return 8.0f * r + 7;
 }
 
-// The top edges of the status lines' pieces (the places across are in hud.h): the first line's
-// labels and digits and its hats, the second line's labels and digits.
-constexpr float SCORE_LABEL_Y = 240, SCORE_DIGIT_Y = 239, HAT_Y = 231;
-constexpr float LINE2_LABEL_Y = 228, LINE2_DIGIT_Y = 227;
+// The top edges of the status lines' pieces (hud.h has them with the places across).
+using hud::HAT_Y;
+using hud::LINE2_DIGIT_Y;
+using hud::LINE2_LABEL_Y;
+using hud::SCORE_DIGIT_Y;
+using hud::SCORE_LABEL_Y;
 
 // The entry of one decimal digit of the core's counters.
 static const GlTexture *Digit(int d) {

@@ -3,8 +3,6 @@
 // fixed-function pipeline with option "s" (any OpenGL 1.1 driver).
 #include "gl2.h"
 
-#include <cstdio>
-
 #include "coopwell.h"
 #include "replay.h"
 #include "sdl_layer.h"
@@ -17,21 +15,6 @@ int scale = 2;
 static int fullscreen = 0;
 int shaders = 1;
 static SDL_Surface *sdlscreen;
-
-// ---------------------------------------------------------------------------------------------
-// The program.
-
-void RepaintWindow(int paused_picture) {
-    // The window may have changed size (full screen and back).
-    fit_viewport(scale * 320, scale * 240);
-    // The next frame, which runs at once after a pause, draws everything anyway.
-    if (paused_picture) RenderFrame();
-}
-
-// Every frame is drawn whole from the game state already.
-void RedrawGame() {
-    RenderFrame();
-}
 
 // False when the program is only to show its help.
 static bool parse_args(int argc, char **argv) {

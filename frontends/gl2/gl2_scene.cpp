@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #include "coopwell.h"
 #include "gl2.h"
+#include "hud.h"
 #include "matrix.h"
 #include "model.h"
 #include "pose.h"
@@ -58,11 +60,17 @@ static const char *const fragment_code =
     "} \n";
 
 static GLuint vertex_shader, fragment_shader, program;
+// The score line's quads, made anew every frame (0 without buffer objects).
+static GLuint score_line_buffer;
 static int attr_position, attr_normal, param_proj, param_view, param_color, param_ambient;
 
 // Transform of the group being drawn relative to its model's root, the model's placement under
 // the camera, and this frame's projection.
 static float eye[16], modelworld[16], projection[16];
+// The camera of the scene being drawn, and whether its view is lit by the head-light (the
+// perspective views are; the flat view keeps its flat colours).
+static Camera camera;
+static bool lit;
 
 // ---------------------------------------------------------------------------------------------
 // Set-up.
@@ -222,6 +230,7 @@ void InitGL() {
     glEnable(GL_CULL_FACE);
 
     LoadTextures();
+    if (buffers) glGenBuffers(1, &score_line_buffer);
 
     if (shaders) {
         vertex_shader = make_shader(GL_VERTEX_SHADER, vertex_code);
@@ -297,7 +306,7 @@ static void RenderGroup(const ModelGroup *g) {
 #if FIXED_FUNCTION
             // Lit views need the placement alone as the model-view matrix (GL lights in eye
             // space) and the projection apart; the unlit flat view loads the whole product.
-            glLoadMatrixf(projection_mode == 0 ? m : t);
+            glLoadMatrixf(lit ? t : m);
             glColor3fv(g->color);
 #endif
         }
@@ -330,13 +339,138 @@ static void RenderSprite(const Model *model, int x, int y, int facing) {
     index_base = table_source(GL_ELEMENT_ARRAY_BUFFER, model->index_buffer, model->indices);
 
     m_identity(eye);
-    m_swizzle(modelworld, x, y, facing);
+    m_swizzle(modelworld, x, y, facing, camera);
     RenderGroup(model->root);
 
     if (shaders) {
         glDisableVertexAttribArray(attr_position);
         glDisableVertexAttribArray(attr_normal);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The score line: the sprite scene's status lines (sprites.h's ScoreLine) over the top band of
+// the picture, flat and upright whatever the camera, on a black ground that hides what the
+// camera turns into the band, so it stays readable. In the flat view it is the sprite
+// programs' picture of the line, unit for unit.
+
+constexpr int BAND_ROWS = hud::SCORE_LINE_HEIGHT, BAND_COLUMNS = 160;
+// The band's colours: the ground, then the inks drawn over it.
+enum { BAND_BLACK, BAND_PURPLE, BAND_YELLOW, BAND_COLOURS };
+static const float band_rgb[BAND_COLOURS][3] = {{0, 0, 0}, {1, 0, 1}, {1, 1, 0}};
+// One colour per playfield unit, row 0 the top one (units 240 to 239).
+static uint8_t band[BAND_ROWS][BAND_COLUMNS];
+
+static void InkPiece(const Sprite &sprite, int x, int y, ScoreInk ink, void *) {
+    const uint8_t colour = ink == INK_PURPLE   ? BAND_PURPLE
+                           : ink == INK_YELLOW ? BAND_YELLOW
+                                               : BAND_BLACK;
+    const int stride = sprite.width / 8;
+    for (int r = 0; r < sprite.height; r++) {
+        const int row = 240 - y + r;
+        if (row < 0 || row >= BAND_ROWS) continue;
+        for (int c = 0; c < sprite.width; c++) {
+            if (!(sprite.bits[r * stride + c / 8] & (0x80 >> (c % 8)))) continue;
+            if (x + c >= 0 && x + c < BAND_COLUMNS) band[row][x + c] = colour;
+        }
+    }
+}
+
+// The band as triangles: the ground whole, then each run of one ink along a row. A vertex is a
+// position already in clip space (the window's -1..1) and the normal toward the eye, which the
+// unlit drawing ignores.
+constexpr int BAND_FLOATS = 6;
+constexpr int BAND_MAX_QUADS = 1 + BAND_ROWS * BAND_COLUMNS;
+static float band_vertices[BAND_MAX_QUADS * 6 * BAND_FLOATS];
+
+static int AddBandQuad(int n, int left, int top_row, int right, int bottom_row) {
+    // Playfield units to the window's -1..1, 160 x 240 units across it.
+    const float x0 = left / 80.0f - 1, x1 = right / 80.0f - 1;
+    const float y0 = (240 - top_row) / 120.0f - 1, y1 = (240 - bottom_row) / 120.0f - 1;
+    const float corners[6][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x0, y0}, {x1, y1}, {x1, y0}};
+    for (const auto &corner : corners) {
+        float *v = &band_vertices[n * BAND_FLOATS];
+        v[0] = corner[0], v[1] = corner[1], v[2] = 0;
+        v[3] = 0, v[4] = 0, v[5] = -1;
+        n++;
+    }
+    return n;
+}
+
+static void DrawScoreLine() {
+    std::memset(band, BAND_BLACK, sizeof band);
+    ScoreLine(InkPiece, nullptr);
+    // Where each colour's triangles start in the table, and how many vertices it has.
+    int first[BAND_COLOURS], count[BAND_COLOURS];
+    int n = AddBandQuad(0, 0, 0, BAND_COLUMNS, BAND_ROWS);
+    first[BAND_BLACK] = 0;
+    count[BAND_BLACK] = n;
+    for (int colour = BAND_PURPLE; colour < BAND_COLOURS; colour++) {
+        first[colour] = n;
+        for (int row = 0; row < BAND_ROWS; row++)
+            for (int c = 0; c < BAND_COLUMNS;) {
+                if (band[row][c] != colour) {
+                    c++;
+                    continue;
+                }
+                int end = c;
+                while (end < BAND_COLUMNS && band[row][end] == colour) end++;
+                n = AddBandQuad(n, c, row, end, row + 1);
+                c = end;
+            }
+        count[colour] = n - first[colour];
+    }
+
+    // Over everything drawn, whichever way its faces turn.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    const GLsizei stride = BAND_FLOATS * sizeof(float);
+    const char *table = reinterpret_cast<const char *>(band_vertices);
+    if (buffers) {
+        glBindBuffer(GL_ARRAY_BUFFER, score_line_buffer);
+        glBufferData(GL_ARRAY_BUFFER, n * stride, band_vertices, GL_STREAM_DRAW);
+        table = nullptr;
+    }
+    if (shaders) {
+        float identity[16];
+        m_identity(identity);
+        glUniformMatrix4fv(param_proj, 1, GL_FALSE, identity);
+        glUniformMatrix4fv(param_view, 1, GL_FALSE, identity);
+        glUniform1f(param_ambient, 1.0f);
+        glVertexAttribPointer(attr_position, 3, GL_FLOAT, GL_FALSE, stride, table);
+        glEnableVertexAttribArray(attr_position);
+        glVertexAttribPointer(attr_normal, 3, GL_FLOAT, GL_FALSE, stride, table + 12);
+        glEnableVertexAttribArray(attr_normal);
+    } else {
+#if FIXED_FUNCTION
+        glDisable(GL_LIGHTING);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glVertexPointer(3, GL_FLOAT, stride, table);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glNormalPointer(GL_FLOAT, stride, table + 12);
+        glEnableClientState(GL_NORMAL_ARRAY);
+#endif
+    }
+    for (int colour = 0; colour < BAND_COLOURS; colour++) {
+        if (!count[colour]) continue;
+        if (shaders) {
+            glUniform3fv(param_color, 1, band_rgb[colour]);
+        } else {
+#if FIXED_FUNCTION
+            glColor3fv(band_rgb[colour]);
+#endif
+        }
+        glDrawArrays(GL_TRIANGLES, first[colour], count[colour]);
+    }
+    if (shaders) {
+        glDisableVertexAttribArray(attr_position);
+        glDisableVertexAttribArray(attr_normal);
+    }
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
 }
 
 #if FIXED_FUNCTION
@@ -354,10 +488,10 @@ static void FillBanner(int x, int y, int width, int height, int ink) {
 
 #endif
 
-// Over the drawn scene: a half-dark veil and the PAUSED banner, flat, through the fixed-function
-// pipeline with identity transforms. The browser's page has no such pipeline, and no pause of
-// this kind: it draws none.
-static void DrawPausedOverlay() {
+// Over the drawn scene: a half-dark veil and the held game's banner, flat, through the
+// fixed-function pipeline with identity transforms. The browser's page has no such pipeline, and
+// shows its banners in the page: it draws none.
+void DrawHeldOverlay() {
 #if FIXED_FUNCTION
     if (shaders) glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
@@ -385,25 +519,11 @@ static void DrawPausedOverlay() {
 #endif
 }
 
-void RenderFrame() {
-    // The camera advances on every frame, drawn or not; a picture shown again while the game is
-    // paused (RepaintWindow) leaves it where it is.
-    if (!paused) {
-        if (projection_mode == 0) {
-            rotate_x = 0;
-            rotate_y = 0;
-        } else if (projection_mode == 1) {
-            rotate_x -= 0.05f;
-            rotate_y += 0.005f;
-        }
-    }
-    // A late frame costs no drawing, which lets a slow machine keep the game's pace.
-    if (skip_frame && !paused) return;
-
+void DrawScene(const Camera &seen_from) {
+    camera = seen_from;
+    lit = camera.view != VIEW_FLAT;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    m_project(projection, 160, 120);
-    // The perspective views are lit by the head-light; the flat view keeps its flat colours.
-    const bool lit = projection_mode != 0;
+    m_project(projection, 160, 120, camera.view);
     if (shaders) {
         glUseProgram(program);
         glUniform1f(param_ambient, lit ? HEADLIGHT_AMBIENT : 1.0f);
@@ -456,7 +576,5 @@ void RenderFrame() {
     const int big_duck_facing = BigDuckPose();
     RenderSprite(&model_big_duck, big_duck_x + 8, big_duck_y + 8 - 24, big_duck_facing);
 
-    if (paused) DrawPausedOverlay();
-    SDL_GL_SwapBuffers();
-    if (glGetError() != GL_NO_ERROR) die("Error rendering frame\n");
+    DrawScoreLine();
 }

@@ -74,9 +74,20 @@ void m_mul(float *r, const float *a, const float *b) {
     }
 }
 
-void m_project(float *m, float sx, float sy) {
+Camera NextCamera(Camera camera) {
+    if (camera.view == VIEW_FLAT) {
+        camera.turn = 0;
+        camera.tilt = 0;
+    } else if (camera.view == VIEW_SPIN) {
+        camera.turn -= 0.05f;
+        camera.tilt += 0.005f;
+    }
+    return camera;
+}
+
+void m_project(float *m, float sx, float sy, int view) {
     std::memset(m, 0, 16 * sizeof(float));
-    if (projection_mode == 0) {
+    if (view == VIEW_FLAT) {
         const float n = -160, f = 160;
         m[0] = 1 / sx;
         m[5] = 1 / sy;
@@ -94,7 +105,7 @@ void m_project(float *m, float sx, float sy) {
     }
 }
 
-void m_swizzle(float *m, int x, int y, int facing) {
+void m_swizzle(float *m, int x, int y, int facing, const Camera &camera) {
     // Models are built z up and drawn at twice their size: a playfield unit across becomes two
     // world units, one upward becomes one, and the playfield is centred on the origin.
     float p[16] = {};
@@ -122,10 +133,10 @@ void m_swizzle(float *m, int x, int y, int facing) {
     p[15] = 1;
 
     float turn[16], t[16], tilt[16];
-    m_rotate_y(turn, rotate_x);
+    m_rotate_y(turn, camera.turn);
     m_mul(t, turn, p);
-    m_rotate_x(tilt, rotate_y);
+    m_rotate_x(tilt, camera.tilt);
     m_mul(m, tilt, t);
     // Put the scene's centre midway between the perspective near and far planes.
-    if (projection_mode != 0) m[14] += 1280;
+    if (camera.view != VIEW_FLAT) m[14] += 1280;
 }

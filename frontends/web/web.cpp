@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "coopwell.h"
 #include "gl2.h"
@@ -22,6 +23,7 @@
 #include "replay_format.h"
 #include "sdl_layer.h"
 #include "session.h"
+#include "settings.h"
 
 const RasterOps *raster = &raster_4bit;
 // The 3D view's canvas is 320 x 240 times this; the page scales both views to fit.
@@ -45,6 +47,13 @@ void web_set_3d_size(int width, int height);
 const char *web_recording_problem(const char *path);
 int web_set_players(int players);
 void web_go_on();
+const uint8_t *web_recording();
+unsigned web_recording_size();
+const char *web_settings(const char *text);
+const char *web_setting_value(const char *section, const char *name);
+int web_setting_given(const char *section, const char *name);
+int web_key_known(const char *name);
+void web_hold_rewind(int held);
 }
 
 static SDL_Surface *screen;
@@ -104,6 +113,13 @@ void web_go_on() {
     page_go_on = 1;
 }
 
+// The page's rewind button held down (1) or let go (0); -1 once the session was told.
+static int page_rewind = -1;
+
+void web_hold_rewind(int held) {
+    page_rewind = held ? 1 : 0;
+}
+
 void web_press(int bits, int down) {
     web_start_audio();
     if (down) page_go_on = 1;
@@ -116,6 +132,8 @@ void web_press(int bits, int down) {
     }
 }
 
+static void show_picture();
+
 // The session's host in a page: the SDL layer's event handling, less what makes no sense in a
 // page: q and Esc quit the desktop programs, but a page is closed by its browser, so here they do
 // nothing; the desktop's pause (p, a lost focus) and mute (m) are left to the page's own controls.
@@ -125,20 +143,31 @@ namespace {
 class PageHost : public SessionHost {
 public:
     void read_input(Controls &controls) override {
-        // The 3D scene draws only while it is shown; hidden, its frame only turns the camera.
-        skip_frame = !view_3d;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT || event.type == SDL_ACTIVEEVENT) continue;
             if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-                SDLKey sym = event.key.keysym.sym;
-                if (sym == SDLK_ESCAPE || sym == SDLK_q || sym == SDLK_p || sym == SDLK_m) continue;
-                // The page cannot draw a rewound game whole yet: Backspace stays the browser's.
-                if (sym == SDLK_BACKSPACE) continue;
+                // The page passes on only the keys of the game (index.html's GAME_KEYS); these
+                // stay out whatever comes: the page has its own pause, mute and full screen.
+                switch (sdl_key_action(event.key.keysym.sym)) {
+                    case prefs::ACT_QUIT:
+                    case prefs::ACT_PAUSE:
+                    case prefs::ACT_MUTE:
+                    case prefs::ACT_FULLSCREEN:
+                    case prefs::ACT_SCREENSHOT:
+                        continue;
+                    default:
+                        break;
+                }
                 if (event.type == SDL_KEYDOWN) web_start_audio();
             }
             handle_event(&event, controls);
         }
+        if (page_rewind >= 0) controls.hold_rewind(page_rewind != 0);
+        page_rewind = -1;
+        // A pause (a lost focus, a hidden tab) lets go of the rewind: the key's release may
+        // never reach the page.
+        if (page_paused) controls.hold_rewind(false);
         // The page's own pause (its p key, a lost focus, a hidden tab) holds the session.
         if (page_paused && !controls.paused()) controls.pause();
         if (!page_paused && controls.paused()) controls.toggle_pause();
@@ -153,6 +182,13 @@ public:
                 if (Module.onHandOver) Module.onHandOver($0);
             },
             screen == Showing::HAND_OVER ? current_player + 1 : 0);
+    }
+    // A rewind put the game state back: the flat picture, which the game's frames draw by
+    // changes, is drawn whole from it; the 3D scene draws everything anyway, when shown.
+    void redraw() override {
+        DrawWholePicture();
+        show_picture();
+        RenderFrame();
     }
 };
 
@@ -170,10 +206,22 @@ void PollKeys() {
 // The players choice: the next game is of `players` players, and it starts now (as the restart
 // key starts one). Not during a playback, which has its own. Returns the number in force.
 int web_set_players(int players) {
-    if (players < 1 || players > MAX_PLAYERS || replay_playing()) return replay_players();
-    replay_set_players(players);
-    NewGame(players);
-    return players;
+    session.restart(players);
+    return replay_players();
+}
+
+// The recording of the games played in the page so far (or of the game played back), as the
+// bytes of a .cwr file: web_recording() makes it and returns where it is, valid until the next
+// call; web_recording_size() is its size.
+static std::vector<uint8_t> exported;
+
+const uint8_t *web_recording() {
+    exported = replay_recording();
+    return exported.data();
+}
+
+unsigned web_recording_size() {
+    return unsigned(exported.size());
 }
 
 // A key as the SDL layer takes it, for the page's buttons that stand for keys (the level skip,
@@ -215,11 +263,62 @@ const char *web_recording_problem(const char *path) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Settings: the page keeps the text of a coopwell.ini in the browser's storage and hands it over
+// here, where the desktop programs' reader checks it and the keys are bound as they bind them.
+
+static prefs::Settings settings_in_force(sdl_key_known, prefs::terminal_key);
+
+// Takes the settings' text; returns the warnings, one a line ("" for none). Every bad line is
+// left out and the rest applies, as in a file.
+const char *web_settings(const char *text) {
+    static std::string warnings;
+    settings_in_force = prefs::Settings(sdl_key_known, prefs::terminal_key);
+    settings_in_force.parse(text, "the browser's settings");
+    bind_keys(settings_in_force);
+    output_volume = settings_in_force.volume();
+    warnings.clear();
+    for (const std::string &w : settings_in_force.warnings()) warnings += w + "\n";
+    return warnings.c_str();
+}
+
+// A setting's value in force, as written.
+const char *web_setting_value(const char *section, const char *name) {
+    static std::string value;
+    value = settings_in_force.value(section, name);
+    return value.c_str();
+}
+
+// 1 when the text gave the setting, 0 when it stands at its default.
+int web_setting_given(const char *section, const char *name) {
+    return settings_in_force.given(section, name) ? 1 : 0;
+}
+
+// 1 for a key name the bindings take.
+int web_key_known(const char *name) {
+    return sdl_key_known(prefs::key_token(name)) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Pictures.
 
 void RenderBackground() {
     DrawHUD();
     DrawCage();
+}
+
+// The 3D view's part of a frame: its camera moves on at every frame, and the scene is drawn only
+// while the view is shown. The browser shows the canvas after the tick: nothing to present.
+void RenderFrame() {
+    Camera camera;
+    camera.view = projection_mode;
+    camera.turn = rotate_x;
+    camera.tilt = rotate_y;
+    camera = NextCamera(camera);
+    rotate_x = camera.turn;
+    rotate_y = camera.tilt;
+    if (!view_3d) return;
+    DrawScene(camera);
+    if (glGetError() != GL_NO_ERROR) die("Error rendering frame\n");
 }
 
 // coopwell-sdl's window at scale 1, with the rows the 4:3 window leaves out left out.
@@ -325,6 +424,8 @@ int main(int argc, char **argv) {
         }
         i += taken - 1;
     }
+    // Every game played in the page is recorded, for the page to save or share.
+    if (!replay_playing()) replay_record_in_memory();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "coopwell: SDL_Init: %s\n", SDL_GetError());
         return 1;

@@ -2,9 +2,10 @@
 // context can show: a late frame advances the camera but draws and presents nothing, the
 // fixed-function path draws the same picture as the shaders, and in a turned view the head-light
 // shades a wall's faces by the way they point, the same on both paths; the big duck and its cage
-// are drawn where the 2D programs draw their sprites, in every camera. Run by
-// gl2_frames_test.sh in Xvfb; the frames it checks are written as PPM files into the directory
-// named by its argument, where the script compares the flat view with its fixtures.
+// are drawn where the 2D programs draw their sprites, in every camera; the score line over the top
+// band is the same in every camera and on both paths, and shows a changed score where the score
+// is. Run by gl2_frames_test.sh in Xvfb; the frames it checks are written as PPM files into the
+// directory named by its argument, where the script compares the flat view with its fixtures.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "coopwell.h"
 #include "gl2.h"
+#include "hud.h"
 #include "matrix.h"
 #include "pose.h"
 #include "sdl_layer.h"
@@ -285,8 +287,9 @@ static void check_big_duck_and_cage(const Frame &first_frame, const std::string 
             const Mask bird = big_duck_pixels(path);
             // The camera the frames were drawn from, the big duck's middle under it.
             float place[16], proj[16], clip[16];
-            m_swizzle(place, big_duck_x + 8, big_duck_y - 16, BigDuckPose());
-            m_project(proj, 160, 120);
+            const Camera camera{projection_mode, rotate_x, rotate_y};
+            m_swizzle(place, big_duck_x + 8, big_duck_y - 16, BigDuckPose(), camera);
+            m_project(proj, 160, 120, camera.view);
             m_mul(clip, proj, place);
             const float mz = 6;
             const float cx = clip[8] * mz + clip[12], cy = clip[9] * mz + clip[13],
@@ -307,6 +310,67 @@ static void check_big_duck_and_cage(const Frame &first_frame, const std::string 
     }
     projection_mode = 0;
     rotate_x = rotate_y = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The score line.
+
+// The rows of the top band the score line covers: two a playfield unit.
+static constexpr int BAND = 2 * hud::SCORE_LINE_HEIGHT;
+
+static Frame band_of(const Frame &f) {
+    return Frame(f.begin(), f.begin() + 3 * W * BAND);
+}
+
+// The band drawn over the flat view stays as it is when the camera turns or spins (upright, and
+// nothing of the turned scene shows through it), on both paths, which draw it alike; a changed
+// score changes it within the player's box only.
+static void check_score_line(const std::string &out) {
+    Frame flat_band[2];
+    for (int path = 1; path >= 0; path--) {
+        const char *name = path ? "shaders" : "fixed function";
+        projection_mode = 0;
+        rotate_x = rotate_y = 0;
+        flat_band[path] = band_of(draw(path));
+        check(count_colour(flat_band[path], 255, 0, 255) > 3000,
+              std::string(name) + ": the score line's labels are drawn");
+        // A hat is four units of ink, 4 x 2 pixels each.
+        check(count_colour(flat_band[path], 255, 255, 0) == 5 * 4 * 8,
+              std::string(name) + ": five hats under the score");
+        for (int mode : {2, 1}) {
+            projection_mode = mode;
+            rotate_x = 0.4f, rotate_y = 0.7f;
+            const Frame turned = draw(path);
+            if (path && mode == 2) write_ppm(out, "score-line-turned", turned);
+            const int moved = differing(band_of(turned), flat_band[path], 0);
+            std::printf("score line, %s, %s view: %d pixels differ from the flat view's\n", name,
+                        mode == 2 ? "turned" : "spinning", moved);
+            check(moved == 0, std::string(name) + (mode == 2 ? ", turned" : ", spinning") +
+                                  ": the score line stays upright and whole");
+        }
+    }
+    check(flat_band[0] == flat_band[1], "both paths draw the score line alike");
+
+    // 150 points: the digits of player 1's score change, nothing else.
+    projection_mode = 0;
+    rotate_x = rotate_y = 0;
+    PlayerData saved = all_player_data[0];
+    all_player_data[0].score[5] = 1, all_player_data[0].score[6] = 5;
+    const Frame scored = band_of(draw(1));
+    all_player_data[0] = saved;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < BAND; y++)
+        for (int x = 0; x < W; x++) {
+            const size_t i = 3 * (size_t(y) * W + x);
+            const bool d = scored[i] != flat_band[1][i] || scored[i + 1] != flat_band[1][i + 1] ||
+                           scored[i + 2] != flat_band[1][i + 2];
+            const bool in_box =
+                x >= 4 * hud::player_box_x(0) && x < 4 * (hud::player_box_x(0) + 31) && y < 2 * 9;
+            (in_box ? inside : outside) += d;
+        }
+    std::printf("score line, 150 points: %d pixels changed in the box, %d elsewhere\n", inside,
+                outside);
+    check(inside > 0 && outside == 0, "a changed score shows in the player's box only");
 }
 
 int main(int argc, char **argv) {
@@ -376,6 +440,7 @@ int main(int argc, char **argv) {
     std::printf("turned view: %d pixels differ by more than 3 between the paths\n", apart);
     check(apart < W * H / 100, "both paths shade the turned view alike");
 
+    check_score_line(dir);
     check_big_duck_and_cage(flat_shaders, dir);
 
     SDL_Quit();

@@ -43,9 +43,10 @@ E2E_TMUX=()
 e2e_init() {
   E2E_NAME=$1
   E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/coopwell-$1.XXXXXX") || e2e_fail "cannot make a temp dir"
-  # The programs keep settings and scores there: each test starts from none, and a test that
-  # mutes or switches to full screen leaves the player's own files alone.
-  export XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data"
+  # The programs keep settings, scores and the quicksave there: each test starts from none, and
+  # a test that mutes, switches to full screen or quicksaves leaves the player's own files alone.
+  export XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" \
+    XDG_STATE_HOME="$E2E_TMP/state"
   trap _e2e_cleanup EXIT
   trap 'exit 130' INT TERM
 }

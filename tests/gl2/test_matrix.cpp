@@ -7,10 +7,6 @@
 #include "pose.h"
 #include "testfront.h"
 
-// The camera controls belong to the SDL input layer, which this test program does not link.
-float rotate_x, rotate_y;
-int projection_mode;
-
 namespace {
 
 struct Vec3 {
@@ -29,13 +25,7 @@ void ExpectNear(Vec3 got, Vec3 want) {
     EXPECT_NEAR(got.z, want.z, 1e-4);
 }
 
-class MatrixTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        rotate_x = rotate_y = 0;
-        projection_mode = 0;
-    }
-};
+class MatrixTest : public ::testing::Test {};
 
 TEST_F(MatrixTest, RotationsByZeroAreTheIdentity) {
     float id[16], m[16];
@@ -98,7 +88,7 @@ TEST_F(MatrixTest, ProductIsColumnMajor) {
 TEST_F(MatrixTest, FlatProjection) {
     float m[16];
     for (float &v : m) v = 9;
-    m_project(m, 160, 120);
+    m_project(m, 160, 120, VIEW_FLAT);
     const float want[16] = {1.0f / 160, 0, 0,        0, 0, 1.0f / 120, 0,     0,
                             0,          0, 0.00625f, 0, 0, 0,          -0.0f, 1};
     for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(m[i], want[i]) << i;
@@ -106,9 +96,8 @@ TEST_F(MatrixTest, FlatProjection) {
 }
 
 TEST_F(MatrixTest, PerspectiveProjection) {
-    projection_mode = 2;
     float m[16];
-    m_project(m, 160, 120);
+    m_project(m, 160, 120, VIEW_TURNED);
     EXPECT_FLOAT_EQ(m[0], 7);
     EXPECT_FLOAT_EQ(m[5], 1120.0f / 120);
     EXPECT_FLOAT_EQ(m[10], 8);
@@ -124,7 +113,8 @@ TEST_F(MatrixTest, PerspectiveProjection) {
 
 TEST_F(MatrixTest, SwizzlePlacesModelsOnThePlayfield) {
     float m[16];
-    m_swizzle(m, 4, 7, 0);
+    const Camera flat;
+    m_swizzle(m, 4, 7, 0, flat);
     ExpectNear(Apply(m, {0, 0, 0}), {-152, -113, 0});
     ExpectNear(Apply(m, {1, 0, 0}), {-150, -113, 0});
     ExpectNear(Apply(m, {0, 0, 1}), {-152, -111, 0});  // z up, doubled
@@ -141,7 +131,7 @@ TEST_F(MatrixTest, SwizzlePlacesModelsOnThePlayfield) {
                           {3, {0, 0, -2}, {-2, 0, 0}},
                           {7, {2, 0, 0}, {0, 0, -2}}};
     for (const Case &c : cases) {
-        m_swizzle(m, 4, 7, c.facing);
+        m_swizzle(m, 4, 7, c.facing, flat);
         Vec3 o = Apply(m, {0, 0, 0});
         Vec3 x = Apply(m, {1, 0, 0}), f = Apply(m, {0, -1, 0});
         ExpectNear({x.x - o.x, x.y - o.y, x.z - o.z}, c.x_axis);
@@ -150,24 +140,49 @@ TEST_F(MatrixTest, SwizzlePlacesModelsOnThePlayfield) {
 }
 
 TEST_F(MatrixTest, SwizzleTurnsAboutTheSceneCentreThenShiftsInPerspective) {
-    rotate_x = 0.7f;
-    rotate_y = -0.2f;
+    Camera camera{VIEW_FLAT, 0.7f, -0.2f};
     float flat[16], persp[16];
-    m_swizzle(flat, 30, 50, 1);
-    projection_mode = 1;
-    m_swizzle(persp, 30, 50, 1);
-    for (int i = 0; i < 16; i++) EXPECT_EQ(persp[i], flat[i] + (i == 14 ? 1280 : 0)) << i;
+    m_swizzle(flat, 30, 50, 1, camera);
+    for (int view : {VIEW_SPIN, VIEW_TURNED}) {
+        camera.view = view;
+        m_swizzle(persp, 30, 50, 1, camera);
+        for (int i = 0; i < 16; i++) EXPECT_EQ(persp[i], flat[i] + (i == 14 ? 1280 : 0)) << i;
+    }
 
-    // The turn is Rx(rotate_y) * Ry(rotate_x) * placement.
+    // The turn is Rx(tilt) * Ry(turn) * placement.
     float p[16], ry[16], rx[16], t[16], want[16];
-    rotate_x = rotate_y = 0;
-    projection_mode = 0;
-    m_swizzle(p, 30, 50, 1);
+    m_swizzle(p, 30, 50, 1, Camera{});
     m_rotate_y(ry, 0.7f);
     m_rotate_x(rx, -0.2f);
     m_mul(t, ry, p);
     m_mul(want, rx, t);
     for (int i = 0; i < 16; i++) EXPECT_EQ(flat[i], want[i]) << i;
+}
+
+// Frame by frame, the flat view stands straight whatever the keys turned, the spinning view turns
+// on by its step, and a view turned by hand stays as the keys left it.
+TEST_F(MatrixTest, TheCameraMovesOnByItsView) {
+    struct Case {
+        Camera before, after;
+    };
+    const Case cases[] = {
+        {{VIEW_FLAT, 0.4f, -0.6f}, {VIEW_FLAT, 0, 0}},
+        {{VIEW_FLAT, 0, 0}, {VIEW_FLAT, 0, 0}},
+        {{VIEW_SPIN, 0, 0}, {VIEW_SPIN, -0.05f, 0.005f}},
+        {{VIEW_SPIN, 1.0f, -0.2f}, {VIEW_SPIN, 1.0f - 0.05f, -0.2f + 0.005f}},
+        {{VIEW_TURNED, 0.4f, -0.6f}, {VIEW_TURNED, 0.4f, -0.6f}},
+    };
+    for (const Case &c : cases) {
+        const Camera got = NextCamera(c.before);
+        EXPECT_EQ(got.view, c.after.view);
+        EXPECT_FLOAT_EQ(got.turn, c.after.turn) << c.before.view;
+        EXPECT_FLOAT_EQ(got.tilt, c.after.tilt) << c.before.view;
+    }
+    // A hundred frames of spinning go on turning, not back and forth.
+    Camera spin{VIEW_SPIN, 0, 0};
+    for (int i = 0; i < 100; i++) spin = NextCamera(spin);
+    EXPECT_NEAR(spin.turn, -5.0f, 1e-3);
+    EXPECT_NEAR(spin.tilt, 0.5f, 1e-3);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -128,6 +128,31 @@ TEST(Settings, ABindingFreedLaterInTheFileIsNoConflict) {
     EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_LEFT)), "a");
 }
 
+// What a settings panel shows: each value as written, and whether anything gave it. A bad line
+// gives nothing: its setting stands at its default.
+TEST(Settings, ValuesAsWrittenAndWhetherGiven) {
+    prefs::Settings s =
+        Parse("[video]\nscale = 2\n[sound]\nvolume = loud\n[keys]\nright = d Right\n");
+    const struct {
+        const char *section, *name, *value;
+        bool given;
+    } cases[] = {
+        {"video", "scale", "2", true},  // the default's value, but written in the file
+        {"video", "fullscreen", "no", false}, {"sound", "volume", "100", false},
+        {"keys", "right", "d Right", true},   {"keys", "left", "comma Left", false},
+        {"keys", "nosuch", "", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(s.value(c.section, c.name), c.value) << c.name;
+        EXPECT_EQ(s.given(c.section, c.name), c.given) << c.name;
+    }
+    s.set_option("sound", "mute", "yes");
+    s.change("keys", "left", "j");
+    EXPECT_TRUE(s.given("sound", "mute"));
+    EXPECT_EQ(s.value("keys", "left"), "j");
+    EXPECT_TRUE(s.given("keys", "left"));
+}
+
 TEST(Settings, OptionsOverrideForTheRunAndAreNotSaved) {
     prefs::Settings s = Parse("[video]\nscale = 3\n");
     s.set_option("video", "scale", "5");

@@ -381,6 +381,36 @@ TEST_F(PlayersTest, ATickedSessionHoldsAtAPassedTurn) {
     EXPECT_EQ(host.shown, (std::vector<Showing>{Showing::HAND_OVER, Showing::PLAYING}));
 }
 
+// The page's players choice: a new game of the number chosen, at once, even in the middle of a
+// hand-over, which the new game has no use for; its frames are counted from its start.
+TEST_F(PlayersTest, ARestartStartsAGameOfTheNumberChosenAndDropsAHandOver) {
+    testfront::run_frames(0);
+    replay_set_players(2);
+    struct TickHost : SessionHost {
+        void read_input(Controls &) override {}
+        void wait(int64_t) override { ADD_FAILURE() << "a ticked session waited"; }
+        void show(Showing) override {}
+        bool paced() const override { return false; }
+    } host;
+    Session session(host);
+    session.begin();
+    ASSERT_TRUE(session.tick(0, 100000));
+    ASSERT_EQ(session.screen(), Showing::HAND_OVER) << "no life lost in 100000 frames";
+    EXPECT_FALSE(session.restart(0));
+    EXPECT_FALSE(session.restart(MAX_PLAYERS + 1));
+    ASSERT_TRUE(session.restart(3));
+    EXPECT_EQ(num_players, 3);
+    EXPECT_EQ(replay_players(), 3);
+    EXPECT_EQ(current_player, 0);
+    EXPECT_EQ(all_player_data[0].lives, 5);
+    EXPECT_EQ(session.frames(), 0u);
+    const long before = testfront::frames_run;
+    ASSERT_TRUE(session.tick(0, 100));
+    EXPECT_EQ(session.screen(), Showing::PLAYING);
+    EXPECT_EQ(testfront::frames_run, before + 100) << "the hand-over held the new game";
+    EXPECT_EQ(session.frames(), 100u);
+}
+
 // One player: never a hand-over, and the game is the one-player game of old.
 TEST_F(PlayersTest, OnePlayerNeverHandsOver) {
     const auto &script = two_player_script();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "replay.h"
 #include "session.h"
 
 const RasterOps *raster = nullptr;
@@ -15,6 +16,9 @@ std::function<void()> on_background;
 std::function<void(long, Controls &)> on_read;
 std::function<bool(const FinishedGame &)> on_game_over;
 std::vector<Showing> screens;
+SlotStore *slot_store = nullptr;
+bool keep_timeline = false;
+std::vector<std::string> told;
 std::vector<std::string> calls;
 long frames_run = 0;
 bool stop_requested = false;
@@ -65,6 +69,7 @@ SessionEnd run_frames(long frames, const std::vector<uint8_t> &script, uint8_t f
     frames_run = 0;
     stop_requested = false;
     screens.clear();
+    told.clear();
     script_bytes = script;
     script_fill = fill;
     raster = ops;
@@ -80,6 +85,8 @@ SessionEnd run_frames(long frames, const std::vector<uint8_t> &script, uint8_t f
         bool game_over(const FinishedGame &game) override {
             return on_game_over && on_game_over(game);
         }
+        SlotStore *slots() override { return slot_store; }
+        void tell(SlotNews, const std::string &line) override { told.push_back(line); }
     } host;
     const SessionEnd end = Session(host).run();
     raster = nullptr;
@@ -301,6 +308,7 @@ void PollKeys() {
     if (on_poll) on_poll(frame_no);
     buttons = frame_no < (long)script_bytes.size() ? script_bytes[frame_no] : script_fill;
     frames_run = ++frame_no;
+    if (keep_timeline) replay_input();
 }
 
 void RenderFrame() {

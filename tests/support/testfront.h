@@ -29,6 +29,13 @@ extern std::function<void(long frame, Controls &controls)> on_read;
 extern std::function<bool(const FinishedGame &game)> on_game_over;
 // The screens the session showed during the last run_frames, in order.
 extern std::vector<Showing> screens;
+// Where the session keeps its quicksave slot (null: none), and what it told of the slot, one
+// line each, during the last run_frames.
+extern SlotStore *slot_store;
+// When true, PollKeys ends as a program's does, with replay_input: the session's timeline (what
+// a quicksave keeps) is then kept. Off by default, so the golden digests stay as pinned.
+extern bool keep_timeline;
+extern std::vector<std::string> told;
 
 // Every callback, as text ("DrawTile(7,6,1)", "RenderBackground()"), while recording is on.
 extern std::vector<std::string> calls;

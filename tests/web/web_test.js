@@ -8,12 +8,14 @@
 //
 // The desktop frame is coopwell-sdl's window at scale 1 (320 x 240). RECORDING, served beside
 // the page, is played in the page, which must end on DIGEST (16 hex digits), the state digest
-// that the desktop's verifier finds. Prints one line per check
+// that the desktop's verifier finds. COOPWELL_REPLAY_TOOL, when set, is the desktop's
+// coopwell-replay, which checks the recordings the page saves. Prints one line per check
 // and "N passed, N failed" at the end; exits 1 when a check failed.
 'use strict';
 
 const fs = require('fs');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const { Browser, sleep } = require('./cdp.js');
 
 const [url, desktopPpm, layoutsHeader, artifacts, recording, recordedDigest] =
@@ -163,7 +165,8 @@ function readSprites(file) {
   const mirror = (rows) => rows.map((r) => [...r].reverse().join(''));
   const r1 = drawn('SPRITE_BIGDUCK_R1');
   const r2 = drawn('SPRITE_BIGDUCK_R2');
-  return { bigDuck: [r1, r2, mirror(r1), mirror(r2)], cage: drawn('SPRITE_CAGE_OPEN') };
+  return { bigDuck: [r1, r2, mirror(r1), mirror(r2)], cage: drawn('SPRITE_CAGE_OPEN'),
+    score: drawn('SPRITE_SCORE') };
 }
 
 // The ink of a sprite with its top-left corner at playfield (x, y), as playfield points.
@@ -237,8 +240,14 @@ async function main() {
   const desktop = readPpm(desktopPpm);
   const browser = await Browser.launch();
   const page = await browser.newPage();
-  const frames = () => page.evaluate('Module._web_frames()');
-  const picture = () => page.canvasPixels('#canvas');
+  const frames = (p = page) => p.evaluate('Module._web_frames()');
+  const picture = (p = page) => p.canvasPixels('#canvas');
+  // The game state's digest in 16 hex digits.
+  const digestIn = async (p) => {
+    const half = async (high) =>
+      ((await p.evaluate(`Module._web_digest(${high})`)) >>> 0).toString(16).padStart(8, '0');
+    return (await half(1)) + (await half(0));
+  };
   const keep = (img, name) => {
     fs.mkdirSync(artifacts, { recursive: true });
     writePpm(path.join(artifacts, 'web-' + name + '.ppm'), img);
@@ -263,7 +272,7 @@ async function main() {
     await page.goto(address);
     await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
   };
-  const message = () => page.evaluate('document.getElementById("message").textContent');
+  const message = (p = page) => p.evaluate('document.getElementById("message").textContent');
   // The game is running when its frames go on.
   const running = async () => {
     const n0 = await frames();
@@ -272,16 +281,43 @@ async function main() {
   };
   // Holds right until the farmer has walked more than 10 pixels, for 3 s at most: how far he
   // went (layout 1).
-  const walkRight = async () => {
-    const x0 = farmerX(await picture(), layouts[0]);
+  const walkRight = async (p = page) => {
+    const x0 = farmerX(await picture(p), layouts[0]);
     let x = x0;
-    await page.keyDown('ArrowRight');
+    await p.keyDown('ArrowRight');
     for (const end = Date.now() + 3000; x - x0 <= 10 && Date.now() < end;) {
       await sleep(100);
-      x = farmerX(await picture(), layouts[0]);
+      x = farmerX(await picture(p), layouts[0]);
     }
-    await page.keyUp('ArrowRight');
+    await p.keyUp('ArrowRight');
     return x - x0;
+  };
+  // The save button's download: the page says it saved `frames` frames, and the desktop's
+  // verifier (when given) plays the file to "replay verified" ending on `digest`. Returns the
+  // verifier's line.
+  const saveAndVerify = async (frames, digest) => {
+    const downloads = path.join(artifacts, 'downloads');
+    fs.rmSync(downloads, { recursive: true, force: true });
+    fs.mkdirSync(downloads, { recursive: true });
+    await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#save');
+    let saved = [];
+    for (const end = Date.now() + 10000; !saved.length && Date.now() < end;) {
+      await sleep(100);
+      saved = fs.readdirSync(downloads).filter((f) => /^coopwell-[0-9-]+\.cwr$/.test(f));
+    }
+    expect(saved.length === 1, 'no recording saved: ' + fs.readdirSync(downloads).join(' '));
+    const said = await message();
+    expect(new RegExp(`^Saved ${saved[0]}: ${frames} frames`).test(said), `the page says "${said}"`);
+    const tool = process.env.COOPWELL_REPLAY_TOOL;
+    if (!tool) return 'not checked (no COOPWELL_REPLAY_TOOL)';
+    const file = path.join(downloads, saved[0]);
+    const verdict = execFileSync(tool, ['verify', file], { encoding: 'utf8' }).trim();
+    expect(verdict.startsWith(`replay verified: ${frames} frames`), `the verifier: ${verdict}`);
+    const info = execFileSync(tool, ['info', file], { encoding: 'utf8' });
+    const recorded = (/^final state digest (\S+)$/m.exec(info) || [])[1];
+    expect(recorded === digest, `the file ends on ${recorded}, the page on ${digest}`);
+    return verdict;
   };
   // The requests for full screen the page made, the gamepad the tests hold, and (asked for)
   // a browser without WebGL.
@@ -294,6 +330,11 @@ async function main() {
     window.fakePad = { connected: true, axes: [0, 0, 0, 0],
       buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
     navigator.getGamepads = () => [window.fakePad];
+    if (location.search.includes('nostorage')) {
+      Object.defineProperty(window, 'localStorage', { get() {
+        throw new DOMException('storage is off', 'SecurityError');
+      } });
+    }
     if (location.search.includes('nowebgl')) {
       const get = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function (type, ...rest) {
@@ -575,6 +616,61 @@ async function main() {
       return `${walls} walls in both views, ${lit} lit pixels`;
     });
 
+    await check('the 3D view draws the score line over its top band, upright when the camera turns, and the grain eaten counts there',
+      async () => {
+        const sprites = readSprites(path.join(process.env.COOPWELL_SRC_DIR, 'sprites',
+          'spritedata.cpp'));
+        await atSize(800, 700);
+        await page.goto(url);
+        await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+        await page.evaluate('document.getElementById("view").click()');
+        const shown = async () => {
+          const n = await frames();
+          await page.waitFor(`Module._web_frames() > ${n + 2}`, 5);
+          return page.canvasPixels('#view3d');
+        };
+        // The band one letter a playfield unit (4 x 2 pixels at 640 x 480): units x0 to x1
+        // across, rows r0 to r1 from the top; p purple, y yellow, . black.
+        const band = (img, x0, x1, r0, r1) => {
+          const rows = [];
+          for (let r = r0; r < r1; r++) {
+            let row = '';
+            for (let x = x0; x < x1; x++) {
+              const p = pixel(img, 4 * x + 2, 2 * r + 1);
+              row += { [PURPLE]: 'p', [YELLOW]: 'y', 0: '.' }[p] || '?';
+            }
+            rows.push(row);
+          }
+          return rows.join('\n');
+        };
+        const flat = await shown();
+        keep(flat, '3d-score-line');
+        const label = sprites.score.map((row) => row.replace(/#/g, 'p')).join('\n');
+        expect(band(flat, 0, 24, 0, 9) === label, 'no SCORE label at the top left:\n' + band(flat, 0, 24, 0, 9));
+        // The hats of five lives under the score.
+        const hats = band(flat, 27, 48, 9, 12);
+        expect(hats === ['.y...y...y...y...y...', 'yyy.yyy.yyy.yyy.yyy..', '.....................'].join('\n'),
+          'not five hats:\n' + hats);
+        // Turned and tilted: the scene moves, the line stays (left of the bonus and the time,
+        // which count down meanwhile).
+        for (const key of ['i', 'f', 't']) await page.tap(key);
+        const turned = await shown();
+        keep(turned, '3d-score-line-turned');
+        expect(band(turned, 0, 78, 0, 21) === band(flat, 0, 78, 0, 21), 'the score line moved with the camera');
+        expect(band(turned, 0, 160, 30, 240) !== band(flat, 0, 160, 30, 240), 'the camera did not turn');
+        // Right onto the grain beside the farmer: 50 points in the inked box of player 1.
+        const box = (img) => band(img, 27, 58, 0, 9);
+        const before = box(turned);
+        await page.keyDown('ArrowRight');
+        await sleep(2000);
+        await page.keyUp('ArrowRight');
+        const after = await shown();
+        expect(box(after) !== before, 'the score did not change when the grain was eaten');
+        await page.tap('i');
+        await page.evaluate('document.getElementById("view").click()');
+        await page.send('Emulation.clearDeviceMetricsOverride');
+      });
+
     await check('the mute button silences the walking farmer; the game goes on', async () => {
       await page.click('#mute');
       expect(await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')
@@ -634,7 +730,8 @@ async function main() {
         return `big duck at (${duck[0]}): ${shown} of ${duck.length} pixels, cage ${bars} of ${cage.length}`;
       });
 
-    await check('touch: a slide from one button to the next moves on, a lift anywhere stops',
+    await check('touch: a slide from one button to the next moves on, a lift anywhere stops, ' +
+      'the rewind button held takes the walk back',
       async () => {
         await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
         const notes = [];
@@ -686,12 +783,25 @@ async function main() {
         const x3 = farmerX(await picture(), layouts[0]);
         await sleep(400);
         const x4 = farmerX(await picture(), layouts[0]);
+        // The rewind button held: the walk right is taken back, no frame played forwards.
+        const [bx, by] = await page.centre('#pad [aria-label=rewind]');
+        await page.touch('touchStart', bx, by);
+        const n5 = await frames();
+        await sleep(500);
+        const n6 = await frames();
+        const x5 = farmerX(await picture(), layouts[0]);
+        await page.touch('touchEnd', bx, by);
+        await sleep(300);
+        const n7 = await frames();
         await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
         await page.send('Emulation.clearDeviceMetricsOverride');
         expect(x1 < x0 - 5, `the finger on the left button did not walk left: ${x0} to ${x1}`);
         expect(x2 > x1 + 10, `sliding onto the right button did not walk right: ${x1} to ${x2}`);
         expect(x3 === x4, `the farmer walks on after the finger was lifted: ${x3} then ${x4}`);
-        notes.push(`farmer ${x0} to ${x1} to ${x2}, stood at ${x4}`);
+        expect(x5 < x4 && n6 === n5, `the rewind button held: the farmer from ${x4} to ${x5}, ` +
+          `${n6 - n5} frames played`);
+        expect(n7 > n6, 'the game does not play on once the rewind button is let go');
+        notes.push(`farmer ${x0} to ${x1} to ${x2}, stood at ${x4}, rewound to ${x5}`);
         return notes.join(', ');
       });
 
@@ -875,6 +985,377 @@ async function main() {
       // The browser reports the missing file's 404 itself: that one was asked for.
       page.errors = page.errors.filter((e) => !/nothere\.cwr/.test(e));
       return said[1];
+    });
+
+    await check('a game played in the page, shared: its link plays it to the same digest, its ' +
+      'saved file verifies on the desktop', async () => {
+      await load();
+      // Keys held and let go, a jump, a level skip, more walking.
+      expect((await walkRight()) > 10, 'the farmer does not walk');
+      await page.tap(' ');
+      await page.keyDown('ArrowLeft');
+      await sleep(400);
+      await page.keyUp('ArrowLeft');
+      await page.tap('l');
+      await sleep(500);
+      await walkRight();
+      // Paused, with no key changed since the last frames (a key let go between frames is in
+      // the state until the next frame records it): no frame runs between the digest and the
+      // recording taken.
+      await sleep(300);
+      await page.tap('p');
+      const played = await frames();
+      const digest = await digestIn(page);
+
+      // Saved: the browser's download, checked by the desktop's verifier.
+      const verdict = await saveAndVerify(played, digest);
+
+      // Shared: the link the page copies, opened in a new page.
+      const origin = new URL(url).origin;
+      await browser.send('Browser.grantPermissions',
+        { origin, permissions: ['clipboardReadWrite', 'clipboardSanitizedWrite'] });
+      await page.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+      await page.click('#share');
+      await page.waitFor('/^Link copied|did not let/.test(document.getElementById("message").textContent)', 10);
+      const copied = await message();
+      expect(/^Link copied: it plays these \d+ frames/.test(copied), `the page says "${copied}"`);
+      const link = await page.evaluate('navigator.clipboard.readText()');
+      expect(link.startsWith(url + '#') && /^[A-Za-z0-9_-]+$/.test(link.slice(url.length + 1)),
+        `the link copied is "${link.slice(0, 80)}"`);
+      const viewer = await browser.newPage();
+      try {
+        await viewer.goto(link);
+        await viewer.waitFor('document.body.dataset.ready === "1"', 20);
+        const playing = await message(viewer);
+        expect(playing === 'Playing the game in the link\u2026', `the page says "${playing}"`);
+        // Played at the game's pace: 30 ms a frame.
+        await viewer.waitFor('Module._web_replay_status() >= 0', 30 + played * 0.1);
+        const status = await viewer.evaluate('Module._web_replay_status()');
+        const replayed = await digestIn(viewer);
+        expect(status === 0 && replayed === digest,
+          `status ${status}, digest ${replayed}, not ${digest}`);
+        await viewer.waitFor('/^Replay/.test(document.getElementById("message").textContent)', 5);
+        const end = await message(viewer);
+        expect(end === `Replay verified: the game ended as recorded, after ${played} frames.`,
+          `the page says "${end}"`);
+
+        // Damaged links: each said so, and the game plays. Opened in the same tab, so only the
+        // part after the # changes, as when a link is pasted there.
+        const code = link.slice(url.length + 1);
+        const middle = code.length >> 1;
+        const other = code[middle] === 'A' ? 'B' : 'A';
+        const cut = (n) => code.slice(0, n - ((n % 4) === 1 ? 1 : 0));
+        const cases = [
+          ['cut in the middle', cut(middle), /^damaged|^truncated|too short|checksum/],
+          ['cut to 4n + 1 characters', code.slice(0, 4 * (middle >> 2) + 1), /^the link is cut short$/],
+          ['one character changed', code.slice(0, middle) + other + code.slice(middle + 1), /checksum/],
+          ['not base64url', code.slice(0, 10) + '@' + code.slice(10), /^it is not a recording written for a link \("@" at character 11\)$/],
+          ['empty', '', /^the link has nothing after its #$/],
+          ['not a recording', 'aGVsbG8gd29ybGQ', /not a coopwell recording/],
+        ];
+        const notes = [];
+        for (const [what, hash, pattern] of cases) {
+          await viewer.goto(url + '#' + hash);
+          await viewer.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+          const text = await message(viewer);
+          const m = /^Cannot play the game in this link: (.*)\. The game starts instead\.$/.exec(text);
+          expect(m && pattern.test(m[1]), `${what}: the page says "${text}"`);
+          const shown = await viewer.evaluate('document.getElementById("message").className');
+          expect(shown === 'error', `${what}: not shown as an error`);
+          expect((await walkRight(viewer)) > 10, `${what}: the farmer does not walk`);
+          notes.push(`${what}: ${m[1]}`);
+        }
+        expect(viewer.errors.length === 0, viewer.errors.join('\n'));
+        return `${played} frames, digest ${digest}, ${verdict}, link of ${link.length} ` +
+          `characters; ${notes.join('; ')}`;
+      } finally {
+        await viewer.send('Page.close').catch(() => {});
+      }
+    });
+
+    await check('Backspace held runs the game back: the grain eaten is back and the farmer left ' +
+      'of it in the flat and the 3D view, silently; let go, the game plays on, and the saved ' +
+      'recording verifies with fewer frames than were played', async () => {
+      // The 3D view at 640 x 480: a map tile (c, r) is the 32 x 16 block at (32c, 443 - 16r).
+      await atSize(800, 700);
+      await load();
+      const grainAt = (img) => count(img, PURPLE, tileX(13), tileY(2), 16, 8);
+      const grain3dAt = (img) => count(img, PURPLE, 32 * 13, 443 - 16 * 2, 32, 16);
+      const start = await picture();
+      expect(grainAt(start) > 0, 'no grain at (13,2) at the start');
+      const notes = [];
+      // Walks right until the grain is eaten, then holds Backspace until it is back with the
+      // farmer left of it (shown in the view `view`: 'flat' or '3d').
+      const eatAndTakeBack = async (view) => {
+        await page.keyDown('ArrowRight');
+        let img;
+        for (const end = Date.now() + 8000; Date.now() < end;) {
+          await sleep(100);
+          img = await picture();
+          if (!grainAt(img)) break;
+        }
+        await page.keyUp('ArrowRight');
+        expect(!grainAt(img), `${view}: the grain at (13,2) is not eaten`);
+        const walked = farmerX(img, layouts[0]);
+        // The steps' last sounds die away; what follows the key is the rewind's.
+        await sleep(400);
+        await page.evaluate('coopwellSound.loudest = 0; coopwellSound.buffers = 0');
+        await page.keyDown('Backspace');
+        // Taken once the key is in: the program reads it before its next frame.
+        const n0 = await frames();
+        let back = false;
+        let flat;
+        let img3d;
+        for (const end = Date.now() + 8000; !back && Date.now() < end;) {
+          await sleep(100);
+          [flat, img3d] = await page.canvasesPixels(['#canvas', '#view3d']);
+          const x = farmerX(flat, layouts[0]);
+          back = grainAt(flat) > 0 && x >= 0 && x < tileX(13) &&
+            (view !== '3d' || grain3dAt(img3d) > 0);
+        }
+        const { loudest, buffers } = await sound();
+        const n1 = await frames();
+        await page.keyUp('Backspace');
+        keep(flat, 'rewound-' + view);
+        if (view === '3d') keep(img3d, 'rewound-3d-view');
+        const rewound = farmerX(flat, layouts[0]);
+        expect(back, `${view}: Backspace held, the grain is not back with the farmer left of it ` +
+          `(farmer at ${rewound}, grain ${grainAt(flat)} pixels, in 3D ${grain3dAt(img3d)})`);
+        expect(n1 === n0, `${view}: ${n1 - n0} frames were played forwards while rewinding`);
+        expect(buffers > 0 && loudest === 0,
+          `${view}: ${buffers} buffers, loudest sample ${loudest} while rewinding`);
+        // Let go, the picture stays where it was taken back to.
+        await sleep(300);
+        const released = await picture();
+        const stood = farmerX(released, layouts[0]);
+        expect(grainAt(released) > 0 && stood <= rewound,
+          `${view}: after Backspace was let go the farmer is at ${stood}, was ${rewound}`);
+        notes.push(`${view}: walked to ${walked}, back to ${rewound}, ${buffers} silent buffers`);
+      };
+      await eatAndTakeBack('flat');
+      // Plays on: he walks again, and eats the grain again.
+      expect((await walkRight()) > 10, 'the game does not play on after the rewind');
+      await page.evaluate('document.getElementById("view").click()');
+      await eatAndTakeBack('3d');
+      await page.evaluate('document.getElementById("view").click()');
+      expect((await walkRight()) > 10, 'the game does not play on after the rewind in 3D');
+      // Paused, so that no frame runs between the count, the digest and the recording.
+      await sleep(300);
+      await page.tap('p');
+      const played = await frames();
+      const digest = await digestIn(page);
+      const bytes = await page.evaluate('Array.from(recordingBytes().subarray(12, 16))');
+      const kept = (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24) >>> 0;
+      expect(kept < played, `the recording keeps ${kept} frames of ${played} played`);
+      const verdict = await saveAndVerify(kept, digest);
+      await page.tap('p');
+      await page.send('Emulation.clearDeviceMetricsOverride');
+      return `${notes.join('; ')}; ${played} frames played, ${verdict}`;
+    });
+
+    await check('settings: right bound to d walks right and the page keeps d from the browser; ' +
+      'kept over a reload with mute; bad stored settings said, the defaults used', async () => {
+      await load();
+      await page.evaluate('localStorage.clear()');
+      await load();
+      // Whether the page keeps a key from the browser (cancels it), as the browser sends it.
+      const cancels = (key) => page.evaluate(`(() => {
+        const e = new KeyboardEvent('keydown', { key: ${JSON.stringify(key)}, bubbles: true,
+          cancelable: true });
+        canvas.dispatchEvent(e);
+        canvas.dispatchEvent(new KeyboardEvent('keyup', { key: ${JSON.stringify(key)},
+          bubbles: true, cancelable: true }));
+        return e.defaultPrevented;
+      })()`);
+      // Holds a key for up to 3 s or until the farmer walked 10 pixels: how far he walked.
+      const walkWith = async (key) => {
+        const x0 = farmerX(await picture(), layouts[0]);
+        let x = x0;
+        await page.keyDown(key);
+        for (const end = Date.now() + 3000; Math.abs(x - x0) <= 10 && Date.now() < end;) {
+          await sleep(100);
+          x = farmerX(await picture(), layouts[0]);
+        }
+        await page.keyUp(key);
+        return x - x0;
+      };
+      const bound = (action) => page.evaluate(
+        `document.querySelector('#set-keys td.bound[data-action="${action}"]').textContent`);
+      expect(!(await cancels('d')), 'd is kept from the browser before it is bound');
+      await page.click('#open-settings');
+      await page.click('#set-keys button[data-action="right"][data-how="set"]');
+      await page.tap('d');
+      expect((await bound('right')) === 'd', `right is bound to "${await bound('right')}"`);
+      await page.click('#open-settings');
+      expect(await cancels('d'), 'd is not kept from the browser once bound');
+      expect(!(await cancels('ArrowRight')), 'ArrowRight is kept from the browser, bound to nothing');
+      const walked = await walkWith('d');
+      expect(walked > 10, `d did not walk the farmer right (${walked})`);
+      await sleep(300);  // d let go and taken in
+      const arrow = await walkWith('ArrowRight');
+      expect(arrow === 0, `ArrowRight still walks (${arrow})`);
+
+      // Muted by its key, then the page loaded again: both kept; the farmer's steps silent.
+      await page.tap('m');
+      const stored = await page.evaluate('localStorage.getItem("coopwell.ini")');
+      expect(/\[keys\]\nright = d\n/.test(stored) && /\[sound\]\nmute = yes\n/.test(stored),
+        `the browser keeps "${stored}"`);
+      await load();
+      const muted = await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")');
+      expect(muted === 'true', 'mute was not kept');
+      expect((await bound('right')) === 'd', 'the binding was not kept');
+      const again = await walkWith('d');
+      expect(again > 10, `after the reload d did not walk right (${again})`);
+      await page.waitFor('coopwellSound.buffers > 0', 5);
+      const { loudest } = await sound();
+      expect(loudest === 0, `muted, yet the loudest sample was ${loudest}`);
+
+      // Stored text that is not settings, and settings with one bad line: each said, the
+      // defaults stand for what was left out, and what is stored is left for the player.
+      const cases = [
+        ['{"keys": {"right": "d"}, garbage', /:1: not a setting/, 'ArrowRight'],
+        ['[keys]\nright = d\nleft = nosuchkey\n', /:3: unknown key "nosuchkey" for left/, 'd'],
+        ['[sound]\nvolume = loud\n[keys]\nright = period\nleft = period\n',
+          /:2: bad value "loud" for volume.* \(and 1 more\)/, '.'],
+      ];
+      const said = [];
+      for (const [text, pattern, right] of cases) {
+        await page.evaluate(`localStorage.setItem('coopwell.ini', ${JSON.stringify(text)})`);
+        await load();
+        const m = await message();
+        expect(/^The settings kept in this browser have faults, left out: the browser's settings/.test(m) &&
+          pattern.test(m), `for ${JSON.stringify(text)} the page says "${m}"`);
+        expect((await page.evaluate('document.getElementById("message").className')) === 'error',
+          'the fault is not shown as an error');
+        const w = await walkWith(right);
+        expect(w > 10, `${JSON.stringify(text)}: ${right} does not walk right (${w})`);
+        const kept = await page.evaluate('localStorage.getItem("coopwell.ini")');
+        expect(kept === text, `${JSON.stringify(text)}: the stored text became "${kept}"`);
+        said.push(m);
+      }
+      expect((await walkWith('ArrowLeft')) < -10, 'ArrowLeft does not walk left');
+      await page.evaluate('localStorage.clear()');
+      return `stored "${stored.replace(/\n/g, '\\n')}"; ${said[0]}`;
+    });
+
+    await check('settings: the largest picture size and the volume applied and kept; a browser ' +
+      'that keeps nothing says so and plays', async () => {
+      await atSize(1920, 1100);
+      await load();
+      await page.evaluate('localStorage.clear()');
+      await load();
+      const scale = () => page.evaluate('document.body.dataset.scale');
+      const fitted = await scale();
+      // The loudest sample of the farmer's first steps.
+      const steps = async () => {
+        await walkRight();
+        await page.waitFor('coopwellSound.buffers > 0', 5);
+        return (await sound()).loudest;
+      };
+      const full = await steps();
+      await load();
+      const choose = (id, value) => page.evaluate(`(() => {
+        const e = document.getElementById(${JSON.stringify(id)});
+        e.value = ${JSON.stringify(value)};
+        e.dispatchEvent(new Event('change'));
+      })()`);
+      await choose('set-scale', '2');
+      const chosen = await scale();
+      await choose('set-volume', '50');
+      await load();
+      const kept = await scale();
+      const [x0, y0, x1, y1] = (await layout()).canvas;
+      expect(x1 - x0 === 640 && y1 - y0 === 480, `at most 2x the picture is ${x1 - x0} x ${y1 - y0}`);
+      const half = await steps();
+      expect(fitted === '4' && chosen === '2' && kept === '2',
+        `the picture: ${fitted}x fitted, ${chosen}x chosen, ${kept}x after a reload`);
+      expect(full > 0.1 && Math.abs(half / full - 0.5) < 0.01,
+        `the loudest step sample was ${full} at full volume, ${half} at volume 50`);
+      await page.evaluate('localStorage.clear()');
+      await page.send('Emulation.clearDeviceMetricsOverride');
+
+      // No storage (a browser set to keep nothing): said at the start and at a change.
+      await load(url + '?nostorage');
+      const start = await message();
+      expect(/^This browser keeps no settings for the page \(.+\); the defaults stand for them\.$/.test(start),
+        `without storage the page says "${start}"`);
+      await page.tap('m');
+      const change = await message();
+      expect(/^The settings cannot be kept in this browser \(.+\): they last until the page is closed\.$/.test(change),
+        `a change without storage: the page says "${change}"`);
+      expect((await page.evaluate('document.getElementById("mute").getAttribute("aria-pressed")')) === 'true',
+        'without storage m does not mute');
+      expect((await walkRight()) > 10, 'without storage the farmer does not walk');
+      return `${fitted}x fitted, ${kept}x kept; loudest step sample ${full.toFixed(3)} at full ` +
+        `volume, ${half.toFixed(3)} at 50; "${start}"`;
+    });
+
+    // The purple pixels in each of the four score boxes (the top 9 rows; box n from x = 54 + 68 n,
+    // 62 wide): the box in play is inked with its digits cut out, another player's holds only
+    // his digits, and there is none for a player who is not there.
+    const scoreBoxes = (img) => [0, 1, 2, 3].map((n) => count(img, PURPLE, 54 + 68 * n, 0, 62, 9));
+    const boxesAsThree = ([a, b, c, d]) => a > 250 && b > 0 && b < 200 && c === b && d === 0;
+    await check('?players=3: three score boxes, the first inked; bad values said, one player; the ' +
+      'players choice starts a game that records its players', async () => {
+      await load();
+      const one = scoreBoxes(await picture());
+      await load(url + '?players=3');
+      const three = scoreBoxes(await picture());
+      keep(await picture(), 'players-3');
+      expect(boxesAsThree(three), `purple in the boxes with three players: ${three}`);
+      expect(one[0] === three[0] && one.slice(1).every((n) => n === 0),
+        `purple in the boxes with one player: ${one}, with three: ${three}`);
+      const chosen = await page.evaluate('playersChoice.value');
+      expect(chosen === '3', `the players choice says ${chosen}`);
+
+      const bad = ['0', '5', 'x', '22', '-1', '', '1.5', '%EF%BC%92'];
+      const said = [];
+      for (const value of bad) {
+        await load(url + '?players=' + value);
+        const text = await message();
+        const shown = decodeURIComponent(value);
+        expect(text === `?players= takes a number of players from 1 to 4, not "${shown}": one player.`,
+          `?players=${value}: the page says "${text}"`);
+        expect((await page.evaluate('document.getElementById("message").className')) === 'error',
+          `?players=${value}: not shown as an error`);
+        const boxes = scoreBoxes(await picture());
+        expect(boxes.join() === one.join(), `?players=${value}: purple in the boxes ${boxes}`);
+        expect((await page.evaluate('playersChoice.value')) === '1', `?players=${value}: not one player`);
+        said.push(value);
+      }
+      expect((await walkRight()) > 10, 'after a bad ?players the farmer does not walk');
+
+      // Chosen while playing: a new game of two, whose recording starts with it.
+      await load();
+      await walkRight();
+      await page.evaluate('playersChoice.value = "2"; playersChoice.dispatchEvent(new Event("change"))');
+      await page.waitFor('Module._web_frames() > 0', 5);
+      await sleep(300);
+      const two = scoreBoxes(await picture());
+      expect(two[0] > 250 && two[1] > 0 && two[1] < 200 && two[2] === 0,
+        `purple in the boxes after choosing two players: ${two}`);
+      expect((await walkRight()) > 10, 'the new game does not play');
+      await sleep(300);
+      await page.tap('p');
+      const digest = await digestIn(page);
+      const tool = process.env.COOPWELL_REPLAY_TOOL;
+      let verdict = 'not checked (no COOPWELL_REPLAY_TOOL)';
+      if (tool) {
+        const bytes = await page.evaluate(`(() => {
+          const at = Module._web_recording();
+          return Array.from(Module.HEAPU8.slice(at, at + Module._web_recording_size()));
+        })()`);
+        const file = path.join(artifacts, 'web-two-players.cwr');
+        fs.writeFileSync(file, Buffer.from(bytes));
+        const info = execFileSync(tool, ['info', file], { encoding: 'utf8' });
+        expect(/^players 2$/m.test(info), `the recording is not of two players:\n${info}`);
+        expect(info.includes('final state digest ' + digest), `the recording ends elsewhere:\n${info}`);
+        verdict = execFileSync(tool, ['verify', file], { encoding: 'utf8' }).trim();
+        expect(verdict.startsWith('replay verified'), verdict);
+      }
+      await page.tap('p');
+      return `boxes ${three} with three, ${one} with one; ${said.length} bad values; two players ` +
+        `chosen: ${two}, ${verdict}`;
     });
 
     if (recording) {

@@ -71,7 +71,7 @@ e2e_wait_until 10 test -s "$E2E_TMP/url"
 url=$(head -1 "$E2E_TMP/url")
 [[ $url == http://127.0.0.1:*/ ]] || e2e_fail "serve-web printed [$url]"
 e2e_note "page served at $url"
-NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} timeout 240 node \
+COOPWELL_REPLAY_TOOL=$verifier NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} timeout 420 node \
   "$COOPWELL_SRC_DIR/tests/web/web_test.js" "$url" "$E2E_TMP/desktop.ppm" \
   "$COOPWELL_SRC_DIR/tests/support/layouts.h" "$E2E_ARTIFACTS" recording.cwr "$digest" ||
   e2e_fail "the page failed its checks in the browser"
