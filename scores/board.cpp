@@ -24,8 +24,9 @@ bool ScoreBoard::offer(const FinishedGame &game) {
     for (int p = 0; p < game.players && p < MAX_PLAYERS; p++) {
         scores::Entry e;
         e.score = game.score[p];
-        e.level = game.level[p] < 1 ? 1 : game.level[p] > scores::MAX_LEVEL ? scores::MAX_LEVEL
-                                                                            : game.level[p];
+        e.level = game.level[p] < 1                   ? 1
+                  : game.level[p] > scores::MAX_LEVEL ? scores::MAX_LEVEL
+                                                      : game.level[p];
         e.player = p + 1;
         e.players = game.players;
         e.program = program_;

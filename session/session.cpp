@@ -141,10 +141,9 @@ bool Session::hold(Showing screen) {
         if (!read()) return false;
         if (controls_.go_on_ && keys_from && monotonic_ns() < keys_from) controls_.go_on_ = false;
         host_.attend(screen_);
-        const bool over =
-            ((held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) ||
-             (screen == Showing::GAME_OVER && !game_over_)) &&
-            !host_.must_hold();
+        const bool over = ((held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) ||
+                           (screen == Showing::GAME_OVER && !game_over_)) &&
+                          !host_.must_hold();
         if (over) break;
         host_.wait(NO_DEADLINE);
     }

@@ -264,8 +264,8 @@ TEST_F(Quicksave, AGameEndedAfterALoadIsTheLoadedGamesRecording) {
     ASSERT_FALSE(straight.empty());
     replay::Recording first;
     std::string error;
-    ASSERT_TRUE(replay::parse(straight[0].recording.data(), straight[0].recording.size(), &first,
-                              &error));
+    ASSERT_TRUE(
+        replay::parse(straight[0].recording.data(), straight[0].recording.size(), &first, &error));
     ASSERT_GT(first.header.frames, 400u);
     // Saved at 200, played on to 400 with other keys, loaded: then the straight game's keys.
     std::vector<uint8_t> other = testfront::random_script(99, 200, false);
