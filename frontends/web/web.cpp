@@ -24,6 +24,8 @@
 #include "sdl_layer.h"
 #include "session.h"
 #include "settings.h"
+#include "slot_format.h"
+#include "slot_store.h"
 
 const RasterOps *raster = &raster_4bit;
 // The 3D view's canvas is 320 x 240 times this; the page scales both views to fit.
@@ -132,14 +134,92 @@ void web_press(int bits, int down) {
     }
 }
 
+// The picture as it is now, on the page's canvas.
 static void show_picture();
+
+namespace {
+
+// The quicksave slot in the browser's storage, as base64 text under one name: the same bytes as
+// the desktop programs' slot file, so one can be carried between them.
+EM_JS(int, page_slot_write, (const uint8_t *data, int size), {
+    try {
+        var bytes = HEAPU8.subarray(data, data + size);
+        var text = "";
+        for (var i = 0; i < bytes.length; i += 0x8000)
+            text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        localStorage.setItem('coopwell-quicksave', btoa(text));
+        return 1;
+    } catch (e) {
+        return 0;  // full, or storage not allowed here
+    }
+});
+// The slot's size once decoded (it is kept for page_slot_copy), -1 when there is none, -2 when
+// the stored text is not base64, -3 when storage cannot be read.
+EM_JS(int, page_slot_read, (int largest), {
+    var text;
+    try {
+        text = localStorage.getItem('coopwell-quicksave');
+    } catch (e) {
+        return -3;
+    }
+    if (text == null) return -1;
+    // Never more than a slot may hold: base64 is 4 characters for 3 bytes.
+    if (text.length > (largest + 2) / 3 * 4 + 4) return -4;
+    var bytes;
+    try {
+        bytes = atob(text);
+    } catch (e) {
+        return -2;
+    }
+    Module.quicksaveRead = Uint8Array.from(
+        bytes, function(c) { return c.charCodeAt(0); });
+    return Module.quicksaveRead.length;
+});
+EM_JS(void, page_slot_copy, (uint8_t * out), {
+    HEAPU8.set(Module.quicksaveRead, out);
+    Module.quicksaveRead = null;
+});
+
+class PageStore : public SlotStore {
+public:
+    std::string where() const override { return "the browser's storage"; }
+    bool write(const std::vector<uint8_t> &bytes, std::string *error) override {
+        if (!page_slot_write(bytes.data(), int(bytes.size()))) {
+            *error = "the browser would not keep it (its storage is full or not allowed here)";
+            return false;
+        }
+        // Read back and compared, as the desktop's writer reads its file back.
+        std::vector<uint8_t> back;
+        bool missing = false;
+        if (!read(&back, &missing, error) || back != bytes) {
+            *error = "the browser's storage did not give it back as written";
+            return false;
+        }
+        return true;
+    }
+    bool read(std::vector<uint8_t> *bytes, bool *missing, std::string *error) override {
+        *missing = false;
+        const int size = page_slot_read(int(slot::MAX_FILE_SIZE));
+        if (size == -1) {
+            *missing = true;
+            return false;
+        }
+        if (size < 0) {
+            *error = size == -2   ? "damaged: the stored text is not base64"
+                     : size == -4 ? "too large for a quicksave"
+                                  : "the browser's storage cannot be read here";
+            return false;
+        }
+        bytes->assign(size_t(size), 0);
+        if (size > 0) page_slot_copy(bytes->data());
+        return true;
+    }
+};
 
 // The session's host in a page: the SDL layer's event handling, less what makes no sense in a
 // page: q and Esc quit the desktop programs, but a page is closed by its browser, so here they do
 // nothing; the desktop's pause (p, a lost focus) and mute (m) are left to the page's own controls.
 // The browser owns the loop and the waiting: the session is ticked, never waits.
-namespace {
-
 class PageHost : public SessionHost {
 public:
     void read_input(Controls &controls) override {
@@ -183,13 +263,26 @@ public:
             },
             screen == Showing::HAND_OVER ? current_player + 1 : 0);
     }
-    // A rewind put the game state back: the flat picture, which the game's frames draw by
-    // changes, is drawn whole from it; the 3D scene draws everything anyway, when shown.
+    // A rewind or a quickload put the game state back: the flat picture, which the game's frames
+    // draw by changes, is drawn whole from it; the 3D scene draws everything anyway, when shown.
     void redraw() override {
         DrawWholePicture();
         show_picture();
         RenderFrame();
     }
+    SlotStore *slots() override { return &slot_store_; }
+    // In the console, and in the page's message line.
+    void tell(SlotNews news, const std::string &line) override {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        EM_ASM(
+            {
+                if (Module.onSlotNews) Module.onSlotNews($0, UTF8ToString($1));
+            },
+            int(news), line.c_str());
+    }
+
+private:
+    PageStore slot_store_;
 };
 
 PageHost host;

@@ -18,23 +18,68 @@ walking() {
 has_message() { e2e_curses_screen | grep -q "needs a terminal"; }
 has_game() { e2e_curses_line 23 | grep -q '=='; }
 has_pause() { e2e_curses_screen | grep -q "Paused"; }
-# Too small for a second, then large enough again.
+now_ms() { date +%s%3N; }
+# aim: latches a walk towards the side with room (he may be anywhere after a slow run of tmux
+# calls); DIR is 1 for right, -1 for left.
+aim() {
+  if (($(farmer_column) > 20)); then
+    e2e_curses_keys ,
+    DIR=-1
+  else
+    e2e_curses_keys .
+    DIR=1
+  fi
+}
+# goes_on WHAT: the farmer walks on in DIR.
+goes_on() {
+  local a b
+  a=$(farmer_column)
+  sleep 0.3
+  b=$(farmer_column)
+  ((DIR * (b - a) > 0)) || e2e_fail "$1 (column $a, then $b)"
+}
+# The columns a walking farmer may cover in MILLISECONDS of play: one every four 30 ms frames,
+# plus the one he is part-way across and the six frames a late game catches up.
+columns_in() { echo $(($1 / 120 + 3)); }
+# Too small for a second, then large enough again. The game is surely held from the moment
+# the message is seen (HOLD_FROM) until the terminal is made large again (HOLD_TO).
 held_at() {
   e2e_curses_resize "$1" "$2"
   e2e_wait_until 3 has_message
+  HOLD_FROM=$(now_ms)
   sleep 1
+  HOLD_TO=$(now_ms)
   e2e_curses_resize 40 25
   e2e_wait_until 3 has_game
 }
-# The command given takes 1.5 s or more, in which a walking farmer would cross twenty columns
-# if the game went on; allow for the moment around it, in which a busy machine (each tmux call
-# taking a tenth of a second or more) lets him walk a few.
+# The command given holds the game from HOLD_FROM to HOLD_TO (it sets them), 1 s or more in
+# which a walking farmer would cross eight columns or more if the game went on. Before and
+# after that he may walk as far as the time it took to see his column allows, however slow
+# tmux is on a busy machine.
 still_while() {
-  local a b
+  local a b t0 t1
+  t0=$(now_ms)
   a=$(farmer_column)
   "$@"
   b=$(farmer_column)
-  ((b - a <= 6 && a - b <= 6)) || e2e_fail "the game went on: the farmer moved from column $a to $b"
+  t1=$(now_ms)
+  local may=$(($(columns_in $((HOLD_FROM - t0))) + $(columns_in $((t1 - HOLD_TO)))))
+  ((b - a <= may && a - b <= may)) ||
+    e2e_fail "the game went on: the farmer moved from column $a to $b (at most $may in the $((HOLD_FROM - t0 + t1 - HOLD_TO)) ms of play around the hold)"
+}
+# Paused already: held for 1.5 s.
+paused_for() {
+  HOLD_FROM=$(now_ms)
+  sleep 1.5
+  HOLD_TO=$(now_ms)
+}
+# The process stopped for 1.5 s.
+stopped_for() {
+  kill -STOP "$1"
+  HOLD_FROM=$(now_ms)
+  sleep 1.5
+  HOLD_TO=$(now_ms)
+  kill -CONT "$1"
 }
 
 # Too small from the start: the message, in the terminal's width, and no game.
@@ -54,34 +99,30 @@ for size in "39 25" "40 24"; do
   # shellcheck disable=SC2086
   still_while held_at $size
 done
-a=$(farmer_column)
-sleep 0.3
-(($(farmer_column) > a)) || e2e_fail "the game did not go on once large enough"
+aim
+goes_on "the game did not go on once large enough"
 
 # Paused: a line says so, and nothing on the screen moves.
+aim
 e2e_curses_keys p
 e2e_wait_until 3 has_pause
 first=$(e2e_curses_screen)
-still_while sleep 1.5
+still_while paused_for
 [[ $(e2e_curses_screen) == "$first" ]] || e2e_fail "the screen changed while paused"
-# p goes on, and the farmer still walks right; a game key also goes on, and acts.
+# p goes on, and the farmer still walks the same way; a game key also goes on, and acts.
 e2e_curses_keys p
-sleep 0.3
-e2e_curses_screen | grep -q "Paused" && e2e_fail "the pause line stays after p"
-a=$(farmer_column)
-sleep 0.3
-(($(farmer_column) > a)) || e2e_fail "not walking after p"
+e2e_wait_until 3 eval '! has_pause'
+goes_on "not walking after p"
 e2e_curses_keys p
-sleep 0.2
+e2e_wait_until 3 has_pause
 e2e_curses_keys ,
-sleep 0.3
-a=$(farmer_column)
-sleep 0.3
-(($(farmer_column) < a)) || e2e_fail "',' did not go on to the left"
+DIR=-1
+e2e_wait_until 3 eval '! has_pause'
+goes_on "',' did not go on to the left"
 
 # Stopped for 2 s: the game goes on from where it was, without a burst of missed frames.
 pid=$(e2e_curses_pid)
-still_while eval 'kill -STOP '"$pid"'; sleep 1.5; kill -CONT '"$pid"'; sleep 0.1'
+still_while stopped_for "$pid"
 e2e_curses_keys q
 e2e_curses_wait_exit q
 e2e_expect_eq "$E2E_STATUS" 0 "q: exit status"
@@ -98,21 +139,26 @@ e2e_curses_keys "$(e2e_program curses)" Enter
 sleep 1
 e2e_curses_line 23 | grep -q '==' || e2e_fail "no game started from the shell"
 walking
+aim
+t0=$(now_ms)
 before=$(farmer_column)
 e2e_curses_keys C-z
-sleep 0.3
+e2e_wait_until 3 eval 'e2e_curses_screen | grep -q Stopped'
+HOLD_FROM=$(now_ms)
 [[ $(e2e_curses_modes) == "0 1" ]] || e2e_fail "Ctrl-Z: alternate screen and cursor visibility: $(e2e_curses_modes)"
 e2e_curses_screen | grep -q Stopped || e2e_fail "Ctrl-Z: the shell does not show the stopped game"
 [[ $(stty -g -F "$tty") == "$shell_modes" ]] || e2e_fail "Ctrl-Z: terminal settings not restored"
 sleep 1
+HOLD_TO=$(now_ms)
 e2e_curses_keys fg Enter
-sleep 0.15
-[[ $(e2e_curses_modes) == "1 0" ]] || e2e_fail "fg: alternate screen and cursor visibility: $(e2e_curses_modes)"
-e2e_curses_line 23 | grep -q '==' || e2e_fail "fg: the game is not drawn again"
+e2e_wait_until 3 eval "[[ \$(e2e_curses_modes) == '1 0' ]]"
+e2e_wait_until 3 has_game
 a=$(farmer_column)
-((a - before <= 3)) || e2e_fail "fg: the farmer jumped from column $before to $a"
-sleep 0.3
-(($(farmer_column) > a)) || e2e_fail "fg: the game does not go on"
+t1=$(now_ms)
+# Not the missed time played fast: no further than the play before and after the stop allows.
+may=$(($(columns_in $((HOLD_FROM - t0))) + $(columns_in $((t1 - HOLD_TO)))))
+((DIR * (a - before) <= may)) || e2e_fail "fg: the farmer jumped from column $before to $a (at most $may)"
+goes_on "fg: the game does not go on"
 e2e_curses_keys q
 sleep 0.3
 [[ $(e2e_curses_modes) == "0 1" ]] || e2e_fail "q after fg: $(e2e_curses_modes)"

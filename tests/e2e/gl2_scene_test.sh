@@ -6,7 +6,7 @@
 # paths. Screenshots of the three camera modes are left in the build directory.
 source "$(dirname "$0")/lib.sh"
 e2e_init gl2_scene
-e2e_need xdotool xwd xwdtopnm pamdepth pamcut pnmtopng od
+e2e_need xdotool xwd pnmtopng
 GL2=$(e2e_program gl2)
 OUT="$COOPWELL_BIN_DIR/screenshots"
 mkdir -p "$OUT"
@@ -15,33 +15,18 @@ fail() { e2e_fail "$(echo -e "$*")"; }
 e2e_start_xvfb 800x600x24
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 
-# The window's contents as an 8-bit binary PPM. The root window is read, not the GL window
-# itself, whose visual xwd does not convert faithfully.
-window_ppm() {
-  local geo x y w h
-  geo=$(xdotool getwindowgeometry --shell "$WID")
-  x=$(sed -n 's/^X=//p' <<<"$geo"); y=$(sed -n 's/^Y=//p' <<<"$geo")
-  w=$(sed -n 's/^WIDTH=//p' <<<"$geo"); h=$(sed -n 's/^HEIGHT=//p' <<<"$geo")
-  xwd -silent -root | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null |
-    pamcut -left "$x" -top "$y" -width "$w" -height "$h" >"$1" 2>/dev/null
-}
+# The window's contents as an 8-bit binary PPM.
+window_ppm() { e2e_screenshot "$1" "$WID"; }
 
 # Reads "x y colour" lines and prints those whose pixel in the PPM $1 has another colour
-# (other than a duck's).
+# (other than a duck's), all in one pass over the picture.
 # Colours: green, purple, yellow, cyan, black.
 misses() {
-  local width header x y name want got
-  width=$(head -c 20 "$1" | sed -n 2p | cut -d' ' -f1)
-  header=$(head -n 3 "$1" | wc -c)
-  while read -r x y name; do
-    case $name in
-      green) want="0 255 0" ;; purple) want="255 0 255" ;; yellow) want="255 255 0" ;;
-      cyan) want="0 255 255" ;; black) want="0 0 0" ;;
-    esac
-    got=$(od -An -tu1 -j $((header + 3 * (y * width + x))) -N3 "$1" | xargs)
+  shot pixels "$1" | awk '
+    BEGIN { want["green"] = "00ff00"; want["purple"] = "ff00ff"; want["yellow"] = "ffff00"
+            want["cyan"] = "00ffff"; want["black"] = "000000" }
     # A duck walking in front of a tile hides it: cyan is never a miss.
-    [[ $got == "$want" || $got == "0 255 255" ]] || echo "$x $y $name got $got"
-  done
+    $4 != want[$3] && $4 != "00ffff" { print $1, $2, $3, "got", $4 }'
 }
 
 # Where the models of the first layout lie in the flat view of a 640 x 480 window: the model
@@ -72,10 +57,11 @@ expected_tiles() {
 
 # The pixels of the wall's hue (no red, no blue) within 3 of a green level in the PPM $1.
 wall_pixels() {
-  local header
-  header=$(head -n 3 "$1" | wc -c)
-  tail -c +$((header + 1)) "$1" | od -An -v -tu1 -w3 |
-    awk -v g="$2" '$1 == 0 && $3 == 0 && $2 >= g - 3 && $2 <= g + 3 { n++ } END { print n + 0 }'
+  shot colours "$1" | awk -v g="$2" '
+    function hex(s) { return index("0123456789abcdef", substr(s, 1, 1)) * 16 + index("0123456789abcdef", substr(s, 2, 1)) - 17 }
+    substr($1, 1, 2) == "00" && substr($1, 5, 2) == "00" {
+      v = hex(substr($1, 3, 2)); if (v >= g - 3 && v <= g + 3) n += $2 }
+    END { print n + 0 }'
 }
 
 # The green of a wall face with model normal (nx, ny, nz) under the turn a and tilt b: the

@@ -211,21 +211,22 @@ e2e_focus() {
 }
 
 # e2e_screenshot OUT.ppm [WINDOW]: the whole screen, or one window's part of it, as a PPM. A
-# window is cut from a shot of the root window: `xwd -id` of an SDL window applies the
-# window's own colormap to its true-colour pixels and gets the colours wrong.
+# window is cut from a dump of the root window: `xwd -id` of an SDL window applies the window's
+# own colormap to its true-colour pixels and gets the colours wrong. The dump goes straight to
+# the shot tool, which converts and cuts it in one step.
 e2e_screenshot() {
-  e2e_need xwd xwdtopnm
-  local out=$1 win=${2:-}
-  xwd -silent -root | xwdtopnm >"$out.root" 2>/dev/null
-  [[ -s "$out.root" ]] || e2e_fail "screenshot failed"
-  if [[ -z "$win" ]]; then
-    mv "$out.root" "$out"
-    return
+  e2e_need xwd
+  local out=$1 win=${2:-} rect=()
+  if [[ -n "$win" ]]; then
+    local x y w h
+    read -r x y w h < <(e2e_window_geometry "$win")
+    rect=("$x" "$y" "$w" "$h")
   fi
-  local x y w h
-  read -r x y w h < <(e2e_window_geometry "$win")
-  shot crop "$out.root" "$x" "$y" "$w" "$h" "$out" || e2e_fail "window $win is not on the screen"
-  rm -f "$out.root"
+  xwd -silent -root | shot from-xwd - "$out" "${rect[@]}" 2>"$out.err" || {
+    [[ -n "$win" ]] && grep -q "not inside" "$out.err" && e2e_fail "window $win is not on the screen"
+    e2e_fail "screenshot failed: $(cat "$out.err")"
+  }
+  rm -f "$out.err"
 }
 
 # e2e_window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window on the screen (without a window

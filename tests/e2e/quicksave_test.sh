@@ -3,8 +3,9 @@
 # still), F5 saves; the game plays on and the farmer walks away; paused again, F9 brings back the
 # saved game: the window's picture equals the one at the save, pixel for pixel. The game was
 # recorded with --record: that recording of a game with a quickload verifies. Then the program is
-# started afresh and F9 shows the same picture again. A slot with one byte changed, and a slot of
-# other rules, are refused in one line each and the game goes on; neither is written over.
+# started afresh and F9 shows the same picture again, and coopwell-gl and coopwell-gl2 load the
+# slot and play on, their recordings verifying. A slot with one byte changed, and a slot of other
+# rules, are refused in one line each and the game goes on; neither is written over.
 source "$(dirname "$0")/lib.sh"
 e2e_init quicksave
 e2e_need xdotool gzip
@@ -76,6 +77,25 @@ e2e_screenshot "$E2E_TMP/next-run.ppm" "$win"
 same "$E2E_TMP/saved.ppm" "$E2E_TMP/next-run.ppm" || e2e_fail "F9 in a new run: not the saved picture"
 e2e_key_tap q
 e2e_wait_exit "$E2E_PID"
+
+# The slot coopwell-sdl wrote loads in the two GL programs (the same game): F9, then a walk, and
+# each one's recording is the loaded game's timeline, played on; it verifies.
+for program in gl gl2; do
+  : >"$E2E_TMP/err"
+  e2e_spawn "$(e2e_program "$program")" --record "$E2E_TMP/$program.cwr"
+  win=$(e2e_wait_window coopwell)
+  e2e_focus "$win"
+  sleep 0.3
+  e2e_key_tap F9
+  wait_said "quickload: loaded $slot"
+  e2e_key_hold period 300
+  e2e_key_tap q
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$E2E_STATUS" 0 "coopwell-$program's exit status"
+  out=$("$replay" verify "$E2E_TMP/$program.cwr") || e2e_fail "coopwell-$program's recording: $out"
+  [[ $out == "replay verified: "* ]] || e2e_fail "coopwell-$program's recording: $out"
+  e2e_note "coopwell-$program, the slot loaded and played on: $out"
+done
 
 # Bad slots: refused in one line, the game (its picture) as it was, the slot not written over.
 cp "$slot" "$E2E_TMP/good.slot"

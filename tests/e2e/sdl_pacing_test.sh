@@ -3,7 +3,7 @@
 # library (bench/frametrace.cpp), which notes when each picture is presented:
 # - keys typed fast never make frames come faster than one per 30 ms turn (frames come closer
 #   together only while the game catches up a delay);
-# - after the process was stopped for 5 s it goes on at its pace, without replaying the frames
+# - after the process was stopped for 2 s it goes on at its pace, without replaying the 66 frames
 #   it missed;
 # - Esc and SIGTERM end it within a second, also at scale 9 where every frame is slow (counted
 #   from when the key has reached the X server: xdotool alone can take a few hundred ms on a
@@ -18,6 +18,7 @@ e2e_start_xvfb 2944x2224x24
 
 # start PROGRAM ARGS...: with the trace in $E2E_TMP/trace, waits for the window and focuses it.
 start() {
+  rm -f "$E2E_TMP/trace"
   FRAMETRACE_OUT=$E2E_TMP/trace LD_PRELOAD=$trace_lib SDL_AUDIODRIVER=disk \
     SDL_DISKAUDIOFILE=/dev/null e2e_spawn "$@"
   local win
@@ -43,11 +44,13 @@ ends_within() {
 
 # presents FROM_LINE: present times (ns) noted from that line of the trace on.
 presents() { awk -v from="$1" 'NR >= from && $1 == "P" { print $2 }' "$E2E_TMP/trace"; }
+# presented N: the program has presented at least N pictures (it is playing).
+presented() { [[ -e $E2E_TMP/trace ]] && (($(presents 1 | wc -l) >= $1)); }
 
 for frontend in sdl gl gl2; do
   program=$(e2e_program "$frontend")
   start "$program"
-  sleep 1
+  e2e_wait_until 30 presented 10
   from=$(wc -l <"$E2E_TMP/trace")
   # Keys typed all the while: input must never make a frame come before its turn.
   for _ in $(seq 30); do xdotool key --delay 30 z a z a; done
@@ -62,11 +65,11 @@ for frontend in sdl gl gl2; do
   ((${count%% *} >= 40)) || e2e_fail "coopwell-$frontend presented only ${count%% *} frames"
 
   kill -STOP "$E2E_PID"
-  sleep 5
+  sleep 2
   from=$(wc -l <"$E2E_TMP/trace")
   kill -CONT "$E2E_PID"
   sleep 1
-  # One second at 33 frames a second, not the 166 frames missed on top.
+  # One second at 33 frames a second, not the 66 frames missed on top.
   resumed=$(presents "$from" | wc -l)
   e2e_note "coopwell-$frontend: $resumed frames in the second after a 5 s stop"
   ((resumed <= 45)) || e2e_fail "coopwell-$frontend replayed the stop: $resumed frames in 1 s"
@@ -79,7 +82,7 @@ for frontend in sdl gl gl2; do
 
   # Scale 9: the biggest window, every frame at its slowest.
   start "$program" 9
-  sleep 1
+  e2e_wait_until 30 presented 2
   xdotool key Escape
   t=$(now_ms)
   ends_within "$t" 1500 "coopwell-$frontend 9 Esc"
@@ -87,7 +90,7 @@ for frontend in sdl gl gl2; do
   e2e_expect_eq "$E2E_STATUS" 0 "coopwell-$frontend 9 exit status after Esc"
 
   start "$program" 9
-  sleep 1
+  e2e_wait_until 30 presented 2
   t=$(now_ms)
   kill -TERM "$E2E_PID"
   ends_within "$t" 1500 "coopwell-$frontend 9 SIGTERM"

@@ -118,14 +118,20 @@ duck_mask() { echo "$(($1 - 1)) $(($1 + 1)) $(($2 - 1)) $(($2 + 3))"; }
 
 audio="$E2E_TMP/audio.raw"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio"
-e2e_spawn "$(e2e_program sdl)"
+
+# ---- The first screen: layout 1 --------------------------------------------------------------
+# The program stopped after its first frame (tests/e2e/freeze_frame, preloaded), its picture
+# handed to the X server again: however slowly a busy machine maps the window, the ducks are
+# still at their start.
+e2e_spawn env SDL_AUDIODRIVER=dummy FREEZE_FRAME=1 FREEZE_SHOW=1 FREEZE_MARK="$E2E_TMP/frozen" \
+  LD_PRELOAD="$COOPWELL_BIN_DIR/tests/e2e/freeze_frame.so" "$(e2e_program sdl)"
 win=$(e2e_wait_window coopwell)
 read -r _ _ w h < <(e2e_window_geometry "$win")
 e2e_expect_eq "${w}x$h" 640x480 "default window size"
-sleep 0.3
-
-# ---- The first screen: layout 1 --------------------------------------------------------------
+e2e_wait_until 30 test -e "$E2E_TMP/frozen"
 e2e_screenshot "$E2E_TMP/first.ppm" "$win"
+kill -KILL "$E2E_PID"
+wait "$E2E_PID" 2>/dev/null
 e2e_save_png "$E2E_TMP/first.ppm" first-screen
 # The masks are lists of numbers, split on purpose.
 # shellcheck disable=SC2086,SC2046
@@ -154,6 +160,9 @@ farmer_left() {
 }
 x_before=$(farmer_left "$E2E_TMP/first.ppm")
 ((x_before >= 240 && x_before < 272)) || e2e_fail "farmer not at his start: left edge $x_before"
+# The game played: the farmer has stood at his start until the key.
+e2e_spawn "$(e2e_program sdl)"
+win=$(e2e_wait_window coopwell)
 e2e_focus "$win"
 e2e_key_hold period 600
 sleep 0.2

@@ -45,13 +45,20 @@ TEST(Settings, DefaultsAreTodaysKeys) {
     EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_RIGHT)), ". right");
     EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_JUMP)), "space home end pageup pagedown");
     EXPECT_EQ(Join(s.keys(prefs::KEYS_TERMINAL, prefs::ACT_QUIT)), "q escape");
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_QUICKSAVE)), "f5");
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_QUICKLOAD)), "f9");
+    // A terminal sends F5 and F9 where it has them; the letters are for the others.
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_TERMINAL, prefs::ACT_QUICKSAVE)), "f5 s");
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_TERMINAL, prefs::ACT_QUICKLOAD)), "f9 r");
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_TERMINAL, prefs::ACT_REWIND)), "backspace");
     EXPECT_TRUE(s.warnings().empty());
 }
 
 TEST(Settings, AFileSetsEachKindOfValue) {
     prefs::Settings s = Parse(
         "# mine\n[video]\nscale = 4\nfullscreen=yes\n\n[sound]\n  mute = yes  \nvolume = 0\n"
-        "[keys]\nright = d Right\nleft = J page_up\njump = space\n[curses]\nright = d\n");
+        "[keys]\nright = d Right\nleft = J page_up\njump = space\nquickload = k\n"
+        "[curses]\nright = d\nquickload = F9 x\nrewind = BackSpace u\n");
     EXPECT_TRUE(s.warnings().empty()) << Join(s.warnings());
     EXPECT_EQ(s.scale(), 4);
     EXPECT_TRUE(s.fullscreen());
@@ -61,6 +68,9 @@ TEST(Settings, AFileSetsEachKindOfValue) {
     // Names are compared without case or spaces: "J" and "page_up" are SDL's "j" and "page up".
     EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_LEFT)), "j pageup");
     EXPECT_EQ(Join(s.keys(prefs::KEYS_TERMINAL, prefs::ACT_RIGHT)), "d");
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_WINDOW, prefs::ACT_QUICKLOAD)), "k");
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_TERMINAL, prefs::ACT_QUICKLOAD)), "f9 x");
+    EXPECT_EQ(Join(s.keys(prefs::KEYS_TERMINAL, prefs::ACT_REWIND)), "backspace u");
 }
 
 struct BadLine {
@@ -103,6 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"UnknownKey", "[keys]\njump = spacebar",
                 "c.ini:4: unknown key \"spacebar\" for jump (expected key names as SDL names "
                 "them (Left, period, d, space, F11...))"},
+        BadLine{"TerminalFunctionKey", "[curses]\nquicksave = F12",
+                "c.ini:4: unknown key \"F12\" for quicksave (expected keys a terminal can send "
+                "(d, period, space, Esc...))"},
         BadLine{"TerminalKey", "[curses]\nright = F11",
                 "c.ini:4: unknown key \"F11\" for right (expected keys a terminal can send (d, "
                 "period, space, Esc...))"},

@@ -77,6 +77,8 @@ protected:
         };
         saved = loaded = false;
         testfront::run_frames(frames, pressed);
+        // The hooks hold this call's locals: gone with it.
+        testfront::clear_hooks();
         return StateDigest();
     }
     // The session's timeline, read.
@@ -233,6 +235,39 @@ TEST_F(Quicksave, ASaveThatFailsChangesNothing) {
     EXPECT_EQ(testfront::told[0],
               "quicksave: not saved in the test's slot: No space left on device");
     EXPECT_EQ(store.bytes, before);
+}
+
+// A loaded game is marked assisted (a score table says so); the next new game is not.
+TEST_F(Quicksave, ALoadedGameIsAssisted) {
+    Run(testfront::random_script(4, 100, false), 60, 50, -1);
+    // Every frame from here on asks for a restart, a new game (testfront's script fill).
+    testfront::run_frames(0, {}, BTN_RESTART);
+    // A session of its own, to ask it: a load before frame 10, the end after frame 12.
+    struct Host : SessionHost {
+        void read_input(Controls &c) override {
+            if (frame == 10) c.quickload();
+            if (frame == 12) c.quit();
+            frame++;
+        }
+        void wait(int64_t) override {}
+        void show(Showing) override {}
+        bool paced() const override { return false; }
+        SlotStore *slots() override { return store; }
+        void tell(SlotNews, const std::string &) override {}
+        void redraw() override { assisted_when_drawn = session->assisted(); }
+        MemoryStore *store = nullptr;
+        Session *session = nullptr;
+        long frame = 0;
+        bool assisted_when_drawn = false;
+    } host;
+    host.store = &store;
+    testfront::reset_core();
+    Session session(host);
+    host.session = &session;
+    EXPECT_FALSE(session.assisted());
+    session.run();
+    EXPECT_TRUE(host.assisted_when_drawn) << "the loaded game is not marked assisted";
+    EXPECT_FALSE(session.assisted()) << "the game after a restart is still marked assisted";
 }
 
 // A program without a slot says so, and plays on.

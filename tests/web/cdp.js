@@ -127,7 +127,7 @@ class Browser {
 // Windows key codes, which the page's SDL reads from keyCode.
 const KEYS = {
   ArrowRight: 39, ArrowLeft: 37, ArrowUp: 38, ArrowDown: 40, ' ': 32, Escape: 27,
-  '.': 190, ',': 188, Tab: 9, Enter: 13, F5: 116, F11: 122, Backspace: 8,
+  '.': 190, ',': 188, Tab: 9, Enter: 13, F5: 116, F9: 120, F11: 122, Backspace: 8,
 };
 
 class Page {

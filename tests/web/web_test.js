@@ -58,6 +58,11 @@ function pixel(img, x, y) {
   return (img.data[i] << 16) | (img.data[i + 1] << 8) | img.data[i + 2];
 }
 
+// The same size and every pixel the same.
+function sameImage(a, b) {
+  return a.width === b.width && a.height === b.height && a.data.equals(b.data);
+}
+
 const GREEN = 0x00ff00;
 const PURPLE = 0xff00ff;
 const YELLOW = 0xffff00;
@@ -879,7 +884,8 @@ async function main() {
         await load();
         // Which keys the page keeps from the browser (cancels): only the game's.
         const cases = [
-          ['F5', {}, false], ['Tab', {}, false], ['F12', {}, false], ['r', { ctrlKey: true }, false],
+          ['F5', {}, true], ['F5', { ctrlKey: true }, false], ['F9', {}, true],
+          ['Tab', {}, false], ['F12', {}, false], ['r', { ctrlKey: true }, false],
           ['+', { ctrlKey: true }, false], ['-', { ctrlKey: true }, false], ['q', {}, false],
           ['ArrowLeft', {}, true], [' ', {}, true], ['.', {}, true], ['z', {}, true],
         ];
@@ -936,6 +942,49 @@ async function main() {
         await page.tap('p');
         expect(await running(), 'p did not go on after the hidden tab');
       });
+
+    await check('F5 keeps the game in the browser\'s storage and F9 brings it back, picture and ' +
+      'state; a damaged slot is refused and the game goes on', async () => {
+      await load();
+      await page.evaluate('localStorage.removeItem("coopwell-quicksave")');
+      const said = (start) => page.waitFor(
+        `document.getElementById("message").textContent.startsWith(${JSON.stringify(start)})`, 10);
+      expect((await walkRight()) > 10, 'the farmer does not walk');
+      await sleep(300);
+      await page.tap('p');
+      const digest = await digestIn(page);
+      const shown = await picture();
+      await page.tap('F5');
+      await said('quicksave: saved in the browser\'s storage');
+      expect(!(await running()), 'F5 ended the pause');
+      const stored = await page.evaluate('localStorage.getItem("coopwell-quicksave")');
+      expect(stored && stored.length > 100, 'nothing in the browser\'s storage');
+      expect((await walkRight()) > 10, 'the farmer does not walk on after the save');
+      await sleep(300);
+      await page.tap('p');
+      expect((await digestIn(page)) !== digest, 'the game did not change after the save');
+      await page.tap('F9');
+      await said('quickload: loaded the browser\'s storage');
+      expect((await digestIn(page)) === digest, 'F9: not the state at the save');
+      expect(sameImage(await picture(), shown), 'F9: not the picture at the save');
+      // One byte changed (and base64 that is not), each refused; nothing changes.
+      const refusals = [];
+      for (const [what, text] of [
+        ['a changed byte', `(() => { const b = atob(${JSON.stringify(stored)});
+           return btoa(b.slice(0, 60) + String.fromCharCode(b.charCodeAt(60) ^ 1) + b.slice(61)); })()`],
+        ['not base64', '"%%%"']]) {
+        await page.evaluate(`localStorage.setItem("coopwell-quicksave", ${text});
+          document.getElementById("message").textContent = ""`);
+        await page.tap('F9');
+        await said('quickload: ');
+        const line = await message();
+        expect(/damaged.*; the game goes on$/.test(line), `${what}: "${line}"`);
+        refusals.push(`${what}: ${line}`);
+        expect((await digestIn(page)) === digest, `${what}: the game changed`);
+      }
+      expect((await walkRight()) > 10, 'the game does not go on after a refused slot');
+      return refusals.join('; ');
+    });
 
     await check('the full-screen button and F11 ask for full screen', async () => {
       await load();

@@ -9,10 +9,16 @@
 //                                           "COUNT X0 Y0 X1 Y1" (bounding box), or "0"
 //   shot sample IMAGE X Y COLS ROWS DX DY   one colour letter per sampled pixel
 //                                           (X + c*DX, Y + r*DY), one line per row
+//   shot pixels IMAGE < LINES               for each "X Y [WORDS]" line read, that line with the
+//                                           pixel's "rrggbb" added: many pixels in one pass
+//   shot colours IMAGE [X Y W H]            one "rrggbb COUNT" line per colour present
 //   shot tile-colours IMAGE X Y TW TH COLS ROWS
 //                                           one letter per TW x TH tile, one line per row:
 //                                           the most frequent colour other than black in
 //                                           the tile, or '.' when the tile is all black
+//   shot from-xwd XWD OUT [X Y W H]         an X window dump (`xwd -root`; "-" for standard
+//                                           input) of a true-colour screen as a PPM, or that
+//                                           rectangle of it: a screenshot in one step
 //
 // Colour letters: '.' black, y yellow, p purple (magenta), g green, c cyan, w white, r red,
 // b blue, '?' anything else. Errors go to standard error with status 2.
@@ -84,6 +90,65 @@ Image read_ppm(const char *path) {
     return img;
 }
 
+void check_rect(const Image &img, int x, int y, int w, int h);
+
+// An X window dump (XWD version 7, as `xwd` writes it) of a true-colour (or direct-colour) screen
+// in Z format, the rectangle x, y, w, h of it (w < 0: the whole image).
+Image read_xwd(const char *path, int x, int y, int w, int h) {
+    FILE *f = std::string(path) == "-" ? stdin : std::fopen(path, "rb");
+    if (!f) fail(std::string(path) + ": cannot open");
+    std::vector<unsigned char> data;
+    unsigned char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
+    if (f != stdin) std::fclose(f);
+    auto field = [&](int i) -> unsigned long {
+        const unsigned char *p = &data[4 * static_cast<size_t>(i)];
+        return (static_cast<unsigned long>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    };
+    if (data.size() < 100 || field(1) != 7) fail(std::string(path) + ": not an X window dump");
+    const unsigned long header = field(0), format = field(2), width = field(4), height = field(5),
+                        byte_order = field(7), bits = field(11), line = field(12),
+                        visual = field(13), ncolors = field(19);
+    const unsigned long masks[3] = {field(14), field(15), field(16)};
+    if (format != 2 || (visual != 4 && visual != 5) || (bits != 24 && bits != 32) ||
+        width > 100000 || height > 100000 || line < width * (bits / 8) || header < 100 ||
+        ncolors > 65536)
+        fail(std::string(path) + ": not a true-colour Z-format dump");
+    const size_t start = header + 12 * ncolors;
+    if (data.size() < start || (data.size() - start) / line < height)
+        fail(std::string(path) + ": image data cut short");
+    if (w < 0) x = 0, y = 0, w = static_cast<int>(width), h = static_cast<int>(height);
+    Image img;
+    img.width = static_cast<int>(width);
+    img.height = static_cast<int>(height);
+    check_rect(img, x, y, w, h);
+    img.width = w;
+    img.height = h;
+    img.rgb.resize(3 * static_cast<size_t>(w) * h);
+    int shift[3], top[3];
+    for (int k = 0; k < 3; k++) {
+        if (!masks[k]) fail(std::string(path) + ": a colour mask is empty");
+        shift[k] = __builtin_ctzl(masks[k]);
+        top[k] = static_cast<int>(masks[k] >> shift[k]);
+    }
+    const int bytes = static_cast<int>(bits / 8);
+    unsigned char *out = img.rgb.data();
+    for (int r = 0; r < h; r++) {
+        const unsigned char *p = &data[start + (y + r) * line + static_cast<size_t>(x) * bytes];
+        for (int c = 0; c < w; c++, p += bytes) {
+            unsigned long v = 0;
+            for (int b = 0; b < bytes; b++)
+                v |= static_cast<unsigned long>(p[byte_order ? bytes - 1 - b : b]) << (8 * b);
+            for (int k = 0; k < 3; k++)
+                *out++ = static_cast<unsigned char>(
+                    (((v & masks[k]) >> shift[k]) * 255 + top[k] / 2) / top[k]);
+        }
+    }
+    return img;
+}
+
 void write_ppm(const Image &img, const char *path) {
     std::string bytes =
         "P6\n" + std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
@@ -135,7 +200,8 @@ void usage() {
     std::fputs(
         "usage: shot size IMAGE | pixel IMAGE X Y | crop IMAGE X Y W H OUT | compare A B |\n"
         "       find IMAGE RRGGBB [X Y W H] | sample IMAGE X Y COLS ROWS DX DY |\n"
-        "       tile-colours IMAGE X Y TW TH COLS ROWS\n",
+        "       pixels IMAGE < LINES | colours IMAGE [X Y W H] |\n"
+        "       tile-colours IMAGE X Y TW TH COLS ROWS | from-xwd XWD OUT [X Y W H]\n",
         stderr);
     std::exit(2);
 }
@@ -230,6 +296,37 @@ int main(int argc, char **argv) {
             for (int c = 0; c < cols; c++) line += letter(img.colour(x + c * dx, y + r * dy));
             std::printf("%s\n", line.c_str());
         }
+    } else if (cmd == "pixels") {
+        args(1);
+        Image img = read_ppm(argv[2]);
+        char line[4096];
+        while (std::fgets(line, sizeof line, stdin)) {
+            std::string text(line);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+            int x, y, used = 0;
+            if (std::sscanf(text.c_str(), "%d %d%n", &x, &y, &used) != 2)
+                fail("pixels: not \"X Y [WORDS]\": " + text);
+            check_rect(img, x, y, 1, 1);
+            std::printf("%s %06x\n", text.c_str(), img.colour(x, y));
+        }
+    } else if (cmd == "colours") {
+        if (argc != 3 && argc != 7) usage();
+        Image img = read_ppm(argv[2]);
+        int x = 0, y = 0, w = img.width, h = img.height;
+        if (argc == 7) {
+            x = number(argv[3]), y = number(argv[4]), w = number(argv[5]), h = number(argv[6]);
+            check_rect(img, x, y, w, h);
+        }
+        std::map<unsigned, long> counts;
+        for (int r = y; r < y + h; r++)
+            for (int c = x; c < x + w; c++) counts[img.colour(c, r)]++;
+        for (auto [colour, n] : counts) std::printf("%06x %ld\n", colour, n);
+    } else if (cmd == "from-xwd") {
+        if (argc != 4 && argc != 8) usage();
+        int x = 0, y = 0, w = -1, h = -1;
+        if (argc == 8)
+            x = number(argv[4]), y = number(argv[5]), w = number(argv[6]), h = number(argv[7]);
+        write_ppm(read_xwd(argv[2], x, y, w, h), argv[3]);
     } else if (cmd == "tile-colours") {
         args(7);
         Image img = read_ppm(argv[2]);
