@@ -10,13 +10,13 @@
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev libncurses-dev
-          libpng-dev zlib1g-dev libgif-dev libx11-dev)
+          libpng-dev zlib1g-dev libgif-dev libx11-dev libegl-dev)
 for option in "$@"; do
   case $option in
     --test)
       packages+=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool tmux
-                 x11-apps libxtst-dev libxdamage-dev netpbm libgl1-mesa-dri desktop-file-utils
-                 dpkg-dev file lintian clang-format-14 shellcheck ffmpeg)
+                 x11-apps libxtst-dev libxdamage-dev netpbm libgl1-mesa-dri libegl-mesa0
+                 desktop-file-utils dpkg-dev file lintian clang-format-14 shellcheck ffmpeg)
       ;;
     --web) packages+=(emscripten node-acorn nodejs python3 chromium node-ws) ;;
     *)

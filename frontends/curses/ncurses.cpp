@@ -386,10 +386,11 @@ public:
     SlotStore *slots() override { return &slot_store_; }
 
     // Said on stderr once the screen is the shell's again, with the screenshots' notes; the
-    // terminal flashes for a save.
+    // terminal flashes for a save and beeps for a refusal (a load shows itself).
     void tell(SlotNews news, const std::string &line) override {
         screenshot_notes += line + "\n";
         if (news == SlotNews::SAVED) flash();
+        if (news == SlotNews::REFUSED) beep();
     }
 
 private:

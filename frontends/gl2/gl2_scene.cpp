@@ -214,7 +214,13 @@ static void LoadTextures() {
 }
 
 void InitGL() {
+    // GLEW looks OpenGL's entry points up first, then GLX's, which need an X display: a context
+    // made on no display (coopwell-replay's, through EGL) has every OpenGL entry point and no
+    // GLX, which the scene does not use.
     GLenum err = glewInit();
+#ifdef GLEW_ERROR_NO_GLX_DISPLAY
+    if (err == GLEW_ERROR_NO_GLX_DISPLAY) err = GLEW_OK;
+#endif
     if (err != GLEW_OK) {
         std::fprintf(stderr, "GLew init failure: %s\n",
                      reinterpret_cast<const char *>(glewGetErrorString(err)));

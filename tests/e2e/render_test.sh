@@ -196,7 +196,6 @@ $kept $t/kept.gif --to 860|--to 860 is past the recording's last frame (859)
 $kept $t/kept.gif --from 500 --to 400|--from 500 is after the last frame rendered (400)
 $kept $t/kept.gif --speed 0|--speed takes a number from 0.5 to 16, not '0'
 $kept $t/kept.wav --speed 2|--speed does not apply to a .wav: the sound is kept as the game played it
-$kept $t/kept.gif --view 3d|--view 3d is not available: coopwell-gl2's picture needs an OpenGL context, and this program makes none without a window
 $kept $t/game.jpg|$t/game.jpg: the name must end in .gif, .png, .wav, .mp4 or .webm
 $kept $t/no-such-folder/game.gif|cannot write $t/no-such-folder/game.gif: No such file or directory
 $kept $t/bin.gif|cannot write $t/bin.gif: it is a folder

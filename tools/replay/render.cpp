@@ -19,15 +19,19 @@
 
 #include "coopwell.h"
 #include "files.h"
+#include "gl2.h"
 #include "raster.h"
+#include "render_gl.h"
 #include "render_out.h"
 #include "replay.h"
 #include "replay_format.h"
 
 const char RENDER_USAGE[] =
     "       coopwell-replay render FILE OUT [--scale N] [--from FRAME] [--to FRAME]\n"
-    "                      [--speed X]    OUT.gif, OUT.png (animated), OUT.wav (the sound),\n"
-    "                                     OUT.mp4 or OUT.webm (with its sound, by ffmpeg)\n";
+    "                      [--speed X] [--view 2d|3d] [--camera flat|turned|spin]\n"
+    "                                     OUT.gif, OUT.png (animated), OUT.wav (the sound),\n"
+    "                                     OUT.mp4 or OUT.webm (with its sound, by ffmpeg);\n"
+    "                                     3d: coopwell-gl2's picture, seen by the camera\n";
 
 namespace {
 
@@ -46,6 +50,9 @@ struct Job {
     int scale = 1;
     int width = 0, height = 0;
     std::vector<uint8_t> canvas;
+    // coopwell-gl2's picture (RGB, drawn offscreen) instead of coopwell-sdl's, and its camera.
+    bool view3d = false;
+    Camera camera;
     render::Output *out = nullptr;
     bool failed = false;
 };
@@ -154,6 +161,8 @@ bool render_poll() {
 
 bool render_background() {
     if (!job.active) return false;
+    // The 3D scene is drawn whole at every frame.
+    if (job.view3d) return true;
     // coopwell-sdl's RenderBackground.
     DrawHUD();
     DrawCage();
@@ -162,8 +171,17 @@ bool render_background() {
 
 bool render_frame() {
     if (!job.active) return false;
+    // As in coopwell-gl2, the camera moves on at every frame, drawn or not.
+    if (job.view3d) job.camera = NextCamera(job.camera);
     if (job.frame < job.from || job.frame > job.to || job.failed) return true;
     if (!job.out->wants_pictures()) return true;
+    if (job.view3d) {
+        DrawScene(job.camera);
+        render::read_offscreen_picture(job.canvas.data());
+        const double ms = (job.frame - job.from) * 30.0 / job.speed;
+        if (!job.out->picture(job.canvas.data(), ms)) job.failed = true;
+        return true;
+    }
     // The window's picture, as coopwell-sdl copies it: 240 of the 256 rows, pixels twice as wide.
     copy_picture(job.canvas.data(), job.width, job.scale, 1);
     const double ms = (job.frame - job.from) * 30.0 / job.speed;
@@ -173,15 +191,17 @@ bool render_frame() {
 
 int render_command(int argc, char **argv) {
     const char *in = nullptr, *out_path = nullptr;
-    long from = 1, to = -1, scale = 1;
+    long from = 1, to = -1, times = 1;
     double speed = 1.0;
+    bool view3d = false;
+    const char *camera_name = nullptr;
     for (int i = 0; i < argc; i++) {
         const std::string a = argv[i];
         if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
             if (i + 1 >= argc) unusable(a + " needs a value");
             const char *v = argv[++i];
             if (a == "--scale") {
-                scale = number("--scale", v, 1, 9);
+                times = number("--scale", v, 1, 9);
             } else if (a == "--from") {
                 from = number("--from", v, 1, replay::MAX_FRAMES);
             } else if (a == "--to") {
@@ -194,10 +214,18 @@ int render_command(int argc, char **argv) {
             } else if (a == "--view") {
                 if (std::strcmp(v, "3d") != 0 && std::strcmp(v, "2d") != 0)
                     unusable(std::string("--view takes 2d or 3d, not '") + v + "'");
-                if (std::strcmp(v, "3d") == 0)
-                    unusable(
-                        "--view 3d is not available: coopwell-gl2's picture needs an OpenGL "
-                        "context, and this program makes none without a window");
+                view3d = std::strcmp(v, "3d") == 0;
+            } else if (a == "--camera") {
+                if (std::strcmp(v, "flat") == 0) {
+                    job.camera.view = VIEW_FLAT;
+                } else if (std::strcmp(v, "turned") == 0) {
+                    job.camera.view = VIEW_TURNED;
+                } else if (std::strcmp(v, "spin") == 0) {
+                    job.camera.view = VIEW_SPIN;
+                } else {
+                    unusable(std::string("--camera takes flat, turned or spin, not '") + v + "'");
+                }
+                camera_name = v;
             } else {
                 unusable("unknown option '" + a + "'\nUsage:\n" + RENDER_USAGE);
             }
@@ -228,6 +256,10 @@ int render_command(int argc, char **argv) {
     } else {
         unusable(out_name + ": the name must end in .gif, .png, .wav, .mp4 or .webm");
     }
+    if (camera_name && !view3d)
+        unusable(std::string("--camera ") + camera_name +
+                 " needs --view 3d: the flat picture has no camera");
+    if (kind == WAV && view3d) unusable("--view 3d does not apply to a .wav, which is sound only");
     if (kind == WAV && speed != 1.0)
         unusable("--speed does not apply to a .wav: the sound is kept as the game played it");
     if ((kind == MP4 || kind == WEBM) && render::find_ffmpeg().empty())
@@ -259,6 +291,17 @@ int render_command(int argc, char **argv) {
     // folder writable).
     files::Target target;
     if (!target.prepare(out_path, &error)) unusable("cannot write " + out_name + ": " + error);
+    job.scale = int(times);
+    job.width = 320 * job.scale;
+    job.height = 240 * job.scale;
+    job.view3d = view3d;
+    // coopwell-gl2's scene at its base size (320 x 240) times the scale, drawn without a
+    // window; where that cannot be had, nothing is written.
+    if (view3d) {
+        ::scale = job.scale;
+        if (!render::open_offscreen_gl(job.width, job.height, &error))
+            unusable("--view 3d needs an offscreen OpenGL context: " + error);
+    }
     // A temporary file beside OUT: OUT is only ever replaced by a whole render.
     std::snprintf(temp_path, sizeof temp_path, "%s.XXXXXX", out_path);
     int fd = mkstemp(temp_path);
@@ -269,14 +312,11 @@ int render_command(int argc, char **argv) {
     fchmod(fd, 0644);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, on_signal);
 
-    job.scale = int(scale);
-    job.width = 320 * job.scale;
-    job.height = 240 * job.scale;
-    job.canvas.assign(size_t(job.width) * size_t(job.height), 0);
+    job.canvas.assign(size_t(job.width) * size_t(job.height) * (view3d ? 3 : 1), 0);
     job.from = uint32_t(from);
     job.to = uint32_t(to);
     job.speed = speed;
-    const render::Picture picture{job.width, job.height, raster_palette};
+    const render::Picture picture{job.width, job.height, raster_palette, view3d};
     std::unique_ptr<render::Output> output;
     switch (kind) {
         case GIF:
@@ -306,7 +346,8 @@ int render_command(int argc, char **argv) {
     replay::Decoder decoder(recording.inputs);
     job.decoder = &decoder;
     job.active = true;
-    raster = &raster_4bit;
+    // coopwell-sdl draws through its raster callbacks; coopwell-gl2 has none.
+    raster = view3d ? nullptr : &raster_4bit;
     Progress progress;
     Mixer mixer;
     bool sound_ok = true;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 extern char **environ;
 
@@ -46,10 +47,10 @@ struct Rect {
     int x0, y0, x1, y1;
 };
 
-// The smallest rectangle holding every pixel where `a` and `b` differ; 1 x 1 at the corner when
-// none does (a frame must show something).
-Rect changed(const uint8_t *a, const uint8_t *b, int width, int height) {
-    const size_t w = size_t(width);
+// The smallest rectangle holding every pixel where `a` and `b` (pixels of `bpp` bytes) differ;
+// 1 x 1 at the corner when none does (a frame must show something).
+Rect changed(const uint8_t *a, const uint8_t *b, int width, int height, int bpp) {
+    const size_t w = size_t(width) * size_t(bpp);
     int top = 0, bottom = height;
     while (top < height && std::memcmp(a + top * w, b + top * w, w) == 0) top++;
     if (top == height) return {0, 0, 1, 1};
@@ -58,10 +59,11 @@ Rect changed(const uint8_t *a, const uint8_t *b, int width, int height) {
     for (int y = top; y < bottom; y++) {
         const uint8_t *ra = a + y * w, *rb = b + y * w;
         int x = 0;
-        while (x < left && ra[x] == rb[x]) x++;
+        while (x < left && std::memcmp(ra + x * bpp, rb + x * bpp, size_t(bpp)) == 0) x++;
         left = std::min(left, x);
         int r = width;
-        while (r > right && ra[r - 1] == rb[r - 1]) r--;
+        while (r > right && std::memcmp(ra + (r - 1) * bpp, rb + (r - 1) * bpp, size_t(bpp)) == 0)
+            r--;
         right = std::max(right, r);
     }
     return {left, top, right, bottom};
@@ -116,7 +118,7 @@ class Gif : public Output {
 public:
     Gif(int fd, const Picture &p)
         : p_(p),
-          size_(size_t(p.width) * size_t(p.height)),
+          size_(size_t(p.width) * size_t(p.height) * size_t(p.bytes_per_pixel())),
           timeline_(size_, 10.0, 2),
           shown_(size_) {
         int err = 0;
@@ -127,12 +129,17 @@ public:
             return;
         }
         EGifSetGifVersion(gif_, true);
-        GifColorType colours[16];
-        for (int i = 0; i < 16; i++)
-            colours[i] = {p.palette[i][0], p.palette[i][1], p.palette[i][2]};
-        ColorMapObject *map = GifMakeMapObject(16, colours);
-        ok_ = map && EGifPutScreenDesc(gif_, p.width, p.height, 4, 0, map) == GIF_OK;
-        GifFreeMapObject(map);
+        if (p.rgb) {
+            // Each frame's rectangle brings its own colours (below); no colours shared.
+            ok_ = EGifPutScreenDesc(gif_, p.width, p.height, 8, 0, nullptr) == GIF_OK;
+        } else {
+            GifColorType colours[16];
+            for (int i = 0; i < 16; i++)
+                colours[i] = {p.palette[i][0], p.palette[i][1], p.palette[i][2]};
+            ColorMapObject *map = GifMakeMapObject(16, colours);
+            ok_ = map && EGifPutScreenDesc(gif_, p.width, p.height, 4, 0, map) == GIF_OK;
+            GifFreeMapObject(map);
+        }
         // Played round and round, as animated pictures are.
         static const unsigned char loop[3] = {1, 0, 0};
         ok_ = ok_ && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
@@ -166,9 +173,11 @@ private:
     // hundredths of a second (split when longer than a GIF delay can say).
     bool put(const uint8_t *frame, long cs) {
         Rect r = first_ ? Rect{0, 0, p_.width, p_.height}
-                        : changed(shown_.data(), frame, p_.width, p_.height);
+                        : changed(shown_.data(), frame, p_.width, p_.height, p_.bytes_per_pixel());
         first_ = false;
         std::memcpy(shown_.data(), frame, size_);
+        ColorMapObject *map = nullptr;
+        if (p_.rgb && !to_indices(frame, r, &map)) return false;
         while (cs > 0) {
             const long delay = std::min<long>(cs, 65535);
             cs -= delay;
@@ -178,15 +187,82 @@ private:
             gcb.TransparentColor = NO_TRANSPARENT_COLOR;
             GifByteType ext[4];
             EGifGCBToExtension(&gcb, ext);
-            if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) != GIF_OK ||
-                EGifPutImageDesc(gif_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, false, nullptr) !=
-                    GIF_OK)
+            const bool put_ok =
+                EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK &&
+                EGifPutImageDesc(gif_, r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0, false, map) == GIF_OK;
+            if (!put_ok) {
+                GifFreeMapObject(map);
                 return fail();
-            for (int y = r.y0; y < r.y1; y++) {
-                GifPixelType *row = const_cast<GifPixelType *>(frame) + size_t(y) * p_.width + r.x0;
-                if (EGifPutLine(gif_, row, r.x1 - r.x0) != GIF_OK) return fail();
             }
-            r = {0, 0, 1, 1};  // the rest of a long wait: one unchanged pixel
+            for (int y = r.y0; y < r.y1; y++) {
+                GifPixelType *row =
+                    p_.rgb ? indices_.data() + size_t(y - r.y0) * size_t(r.x1 - r.x0)
+                           : const_cast<GifPixelType *>(frame) + size_t(y) * p_.width + r.x0;
+                if (EGifPutLine(gif_, row, r.x1 - r.x0) != GIF_OK) {
+                    GifFreeMapObject(map);
+                    return fail();
+                }
+            }
+            // The rest of a long wait: one unchanged pixel, in its colour.
+            r = {0, 0, 1, 1};
+            if (p_.rgb && cs > 0) {
+                GifFreeMapObject(map);
+                map = nullptr;
+                if (!to_indices(frame, r, &map)) return false;
+            }
+        }
+        GifFreeMapObject(map);
+        return true;
+    }
+    // The truecolour rectangle `r` of `frame` as indices_ into a colour table of its own, *map:
+    // its exact colours when it has 256 or fewer (every picture of the flat view, which is not
+    // lit), else 256 chosen by giflib's median cut (the lit views' shades).
+    bool to_indices(const uint8_t *frame, const Rect &r, ColorMapObject **map) {
+        const size_t w = size_t(r.x1 - r.x0), h = size_t(r.y1 - r.y0), n = w * h;
+        indices_.resize(n);
+        red_.resize(n);
+        green_.resize(n);
+        blue_.resize(n);
+        for (size_t y = 0; y < h; y++) {
+            const uint8_t *px = frame + ((size_t(r.y0) + y) * size_t(p_.width) + size_t(r.x0)) * 3;
+            for (size_t x = 0; x < w; x++) {
+                red_[y * w + x] = px[3 * x];
+                green_[y * w + x] = px[3 * x + 1];
+                blue_[y * w + x] = px[3 * x + 2];
+            }
+        }
+        GifColorType colours[256];
+        int count = 0;
+        bool exact = true;
+        colour_index_.clear();
+        for (size_t i = 0; i < n && exact; i++) {
+            const uint32_t c = uint32_t(red_[i]) << 16 | uint32_t(green_[i]) << 8 | blue_[i];
+            auto [at, added] = colour_index_.try_emplace(c, uint8_t(count));
+            if (added) {
+                if (count == 256) {
+                    exact = false;
+                    break;
+                }
+                colours[count++] = {red_[i], green_[i], blue_[i]};
+            }
+            indices_[i] = at->second;
+        }
+        if (!exact) {
+            count = 256;
+            if (GifQuantizeBuffer(unsigned(w), unsigned(h), &count, red_.data(), green_.data(),
+                                  blue_.data(), indices_.data(), colours) != GIF_OK) {
+                error_ = "cannot choose the colours of a frame";
+                return ok_ = false;
+            }
+        }
+        // A colour table's size is a power of two, 2 at the least.
+        int size = 2;
+        while (size < count) size *= 2;
+        for (int i = count; i < size; i++) colours[i] = {0, 0, 0};
+        *map = GifMakeMapObject(size, colours);
+        if (!*map) {
+            error_ = "out of memory";
+            return ok_ = false;
         }
         return true;
     }
@@ -202,6 +278,9 @@ private:
     bool ok_ = false, first_ = true;
     Timeline timeline_;
     std::vector<uint8_t> shown_;
+    // The truecolour pictures' frame in indices, and the work of choosing its colours.
+    std::vector<GifPixelType> indices_, red_, green_, blue_;
+    std::unordered_map<uint32_t, uint8_t> colour_index_;
 };
 
 // ---- APNG ---------------------------------------------------------------------------------
@@ -229,7 +308,7 @@ public:
     Apng(int fd, const Picture &p)
         : fd_(fd),
           p_(p),
-          size_(size_t(p.width) * size_t(p.height)),
+          size_(size_t(p.width) * size_t(p.height) * size_t(p.bytes_per_pixel())),
           timeline_(size_, 1.0, 1),
           shown_(size_) {}
     bool picture(const uint8_t *px, double ms) override {
@@ -241,11 +320,14 @@ public:
         std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, data;
         put32(data, uint32_t(p_.width));
         put32(data, uint32_t(p_.height));
-        data.insert(data.end(), {8, 3, 0, 0, 0});  // 8-bit palette indices, no interlace
+        // 8-bit RGB or 8-bit palette indices, no interlace.
+        data.insert(data.end(), {8, uint8_t(p_.rgb ? 2 : 3), 0, 0, 0});
         chunk(out, "IHDR", data);
-        data.clear();
-        for (int i = 0; i < 16; i++) data.insert(data.end(), p_.palette[i], p_.palette[i] + 3);
-        chunk(out, "PLTE", data);
+        if (!p_.rgb) {
+            data.clear();
+            for (int i = 0; i < 16; i++) data.insert(data.end(), p_.palette[i], p_.palette[i] + 3);
+            chunk(out, "PLTE", data);
+        }
         data.clear();
         put32(data, uint32_t(frames_.size()));
         put32(data, 0);  // played round and round
@@ -287,18 +369,20 @@ private:
         std::vector<uint8_t> z;
     };
     bool put(const uint8_t *frame, long ms) {
-        Rect r = frames_.empty() ? Rect{0, 0, p_.width, p_.height}
-                                 : changed(shown_.data(), frame, p_.width, p_.height);
+        Rect r = frames_.empty()
+                     ? Rect{0, 0, p_.width, p_.height}
+                     : changed(shown_.data(), frame, p_.width, p_.height, p_.bytes_per_pixel());
         std::memcpy(shown_.data(), frame, size_);
         while (ms > 0) {
             const long delay = std::min<long>(ms, 65535);
             ms -= delay;
-            // Each row: filter type 0 (none), then the indices.
-            const size_t w = size_t(r.x1 - r.x0);
+            // Each row: filter type 0 (none), then the pixels.
+            const size_t bpp = size_t(p_.bytes_per_pixel());
+            const size_t w = size_t(r.x1 - r.x0) * bpp;
             raw_.clear();
             for (int y = r.y0; y < r.y1; y++) {
                 raw_.push_back(0);
-                const uint8_t *row = frame + size_t(y) * p_.width + r.x0;
+                const uint8_t *row = frame + (size_t(y) * p_.width + r.x0) * bpp;
                 raw_.insert(raw_.end(), row, row + w);
             }
             uLongf n = compressBound(raw_.size());
@@ -473,7 +557,11 @@ public:
         const size_t at = b.size();
         b.resize(at + 3 * n);
         uint8_t *out = b.data() + at;
-        for (size_t i = 0; i < n; i++) std::memcpy(out + 3 * i, p_.palette[px[i] & 15], 3);
+        if (p_.rgb) {
+            std::memcpy(out, px, 3 * n);
+        } else {
+            for (size_t i = 0; i < n; i++) std::memcpy(out + 3 * i, p_.palette[px[i] & 15], 3);
+        }
         return drain(4u << 20);
     }
     bool sound(const int16_t *samples, size_t count) override {

@@ -17,6 +17,9 @@ namespace render {
 struct Picture {
     int width, height;
     const uint8_t (*palette)[3];  // 16 entries
+    // Pictures of 8-bit RGB triples (coopwell-gl2's) instead of indices into the palette.
+    bool rgb = false;
+    int bytes_per_pixel() const { return rgb ? 3 : 1; }
 };
 
 class Output {
