@@ -446,7 +446,7 @@ bool replay_timeline(std::vector<uint8_t> *file) {
     return true;
 }
 
-void replay_take_timeline(const replay::Recording &r) {
+void replay_take_timeline(const replay::Recording &r, uint64_t digest) {
     if (playing()) return;
     replay::Encoder taken;
     replay::Decoder d(r.inputs);
@@ -456,7 +456,7 @@ void replay_take_timeline(const replay::Recording &r) {
     encoder = std::move(taken);
     recorded_players = r.header.players;
     players_asked = r.header.players;
-    recorded_digest = StateDigest();
+    recorded_digest = digest;
     have_pending = false;
     if (mode == RECORD) {
         make_check_room();

@@ -67,10 +67,11 @@ void replay_cut_back(uint32_t frames);
 // not it is recorded to a file: a recording file whose digest is the state after its last frame.
 // False during a playback, and for a game longer than a recording may be.
 bool replay_timeline(std::vector<uint8_t> *file);
-// A loaded game: `r` (parsed and of these rules) replaces the timeline, with the state as it is
-// now as its last; its number of players becomes the program's. A recording file is rewritten at
-// once. Called between frames.
-void replay_take_timeline(const replay::Recording &r);
+// A loaded game: `r` (parsed and of these rules) replaces the timeline, `digest` being the state
+// after its last frame as a playback finds it (before the new game that follows a game over); its
+// number of players becomes the program's. A recording file is rewritten at once. Called between
+// frames.
+void replay_take_timeline(const replay::Recording &r, uint64_t digest);
 
 // How a playback goes.
 enum ReplayPlayback {

@@ -323,11 +323,15 @@ void Session::quickload() {
     NewGame(players);
     quiet_frame = false;
     raster = drawing;
+    // The state after the last frame, as a playback of the recording finds it (before the new
+    // game a game over is followed by).
+    uint64_t last_digest = StateDigest();
     replay::Decoder d(loaded.parsed.inputs);
     uint32_t game_from = 0;  // where the game in the slot began in its timeline
     for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
         const replay::Input in = d.next();
         const FrameEnd end = QuietFrame(FrameInput{in.buttons, 0, in.skip});
+        if (f + 1 == loaded.parsed.header.frames) last_digest = StateDigest();
         if (end == FRAME_GAME_OVER) {
             raster = nullptr;
             quiet_frame = true;
@@ -356,7 +360,7 @@ void Session::quickload() {
     game_start_ = game_from;
     // Loaded at a game's end, the loaded game goes on instead of a new one.
     game_over_ = false;
-    replay_take_timeline(loaded.parsed);
+    replay_take_timeline(loaded.parsed, last_digest);
     ring_->start(frames_);
     settled();
     assisted_ = true;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # coopwell-replay render --view 3d: coopwell-gl2's picture drawn without a window (no DISPLAY at
 # all) from the kept whole-level recording: frames and size of the animated PNG and the GIF; the
-# first frame equal, pixel for pixel, to coopwell-gl2's window at that frame under Xvfb; the GIF's
-# first frame the same colours as the PNG's; the spinning camera turning the scene; and where no
+# first frame equal, pixel for pixel, to coopwell-gl2's window at that frame under Xvfb, in the
+# flat view and in the turned view of key i; the GIF's first frame the same colours as the PNG's;
+# the spinning camera turning the scene; a video with its sound; and where no
 # offscreen OpenGL context can be had, one line saying what is missing and nothing written.
 source "$(dirname "$0")/lib.sh"
 e2e_init render_3d
@@ -50,16 +51,40 @@ e2e_save_png "$t/render-first.ppm" render-3d-first-frame
 
 # ---- The first frame against coopwell-gl2's window -----------------------------------------------
 e2e_start_xvfb 1024x768x24
-e2e_spawn env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 FREEZE_FRAME=1 \
-  FREEZE_SHOW=1 FREEZE_MARK="$t/frozen" LD_PRELOAD="$freeze" "$gl2" --replay "$kept"
-window=$(e2e_wait_window coopwell 30)
-e2e_wait_until 60 test -e "$t/frozen"
-e2e_screenshot "$t/gl2-first.ppm" "$window"
-kill -KILL "$E2E_PID" 2>/dev/null
-wait "$E2E_PID" 2>/dev/null
+# gl2_first OUT KEYS: coopwell-gl2's window after the first frame of the kept recording, KEYS (or
+# -) pressed before that frame, which waits for them.
+gl2_first() {
+  local out=$1 keys=$2 hold=() window
+  rm -f "$t/frozen" "$t/hold"
+  [[ $keys != - ]] && hold=(FREEZE_HOLD="$t/hold")
+  e2e_spawn env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 FREEZE_FRAME=1 \
+    FREEZE_SHOW=1 FREEZE_MARK="$t/frozen" "${hold[@]}" LD_PRELOAD="$freeze" "$gl2" --replay "$kept"
+  window=$(e2e_wait_window coopwell 30)
+  if [[ $keys != - ]]; then
+    e2e_focus "$window"
+    xdotool key --window "$window" "$keys"
+    sleep 0.3
+    echo go >"$t/hold"
+  fi
+  e2e_wait_until 60 test -e "$t/frozen"
+  e2e_screenshot "$out" "$window"
+  kill -KILL "$E2E_PID" 2>/dev/null
+  wait "$E2E_PID" 2>/dev/null
+}
+gl2_first "$t/gl2-first.ppm" -
 e2e_save_png "$t/gl2-first.ppm" gl2-first-frame
 e2e_expect_eq "$(shot compare "$t/gl2-first.ppm" "$t/render-first.ppm")" same \
   "the 3D render's first frame against coopwell-gl2's first frame"
+# The turned camera is the perspective view that i gives, lit by the head-light.
+render "$t/turned.png" --scale 2 --camera turned --to 1
+frame "$t/turned.png" 0 "$t/render-turned.ppm"
+gl2_first "$t/gl2-turned.ppm" i
+e2e_save_png "$t/gl2-turned.ppm" gl2-turned-first-frame
+e2e_save_png "$t/render-turned.ppm" render-3d-turned-first-frame
+e2e_expect_eq "$(shot compare "$t/gl2-turned.ppm" "$t/render-turned.ppm")" same \
+  "the turned camera's first frame against coopwell-gl2's after i"
+[[ $(shot compare "$t/render-turned.ppm" "$t/render-first.ppm") == same ]] &&
+  e2e_fail "the turned camera's first frame is the flat view's"
 
 # ---- The GIF: 256 colours a frame at most, which the flat view never needs -----------------------
 render "$t/game.gif"
@@ -81,6 +106,10 @@ e2e_save_png "$t/spin-100.ppm" render-3d-spin-frame-100
 # A lit, turned scene has more shades than a GIF frame can hold: chosen, not failed.
 render "$t/spin.gif" --camera spin --to 100
 e2e_expect_eq "$(probe "$t/spin.gif" nb_read_frames)" 100 "GIF of the spinning camera: frames"
+# A video: the 3D pictures with the game's sound.
+render "$t/clip.mp4" --to 100
+e2e_expect_eq "$(ffprobe -v error -show_entries stream=codec_type,width,height -of csv=p=0 \
+  "$t/clip.mp4" | tr '\n' ' ')" "video,320,240 audio " "MP4: its streams"
 
 # ---- No offscreen OpenGL: one line, status 2, nothing written ---------------------------------------
 echo "an older picture" >"$t/kept.gif"

@@ -50,25 +50,14 @@ expect_held() {
   e2e_expect_eq "$(loud_bytes "$size0" "$size1")" 0 "coopwell-$prog $what: nonzero sound bytes"
 }
 
-# drawn_unpaused OUT.ppm: a screenshot of the window showing the game (not all black) without
-# the banner.
-drawn_unpaused() {
-  e2e_screenshot "$1" "$win"
-  (($(white "$1") == 0)) && [[ $(shot colours "$1" | wc -l) -gt 1 ]]
-}
-
-# The game runs: within a few seconds the picture changes (the timer, the ducks), no banner.
+# The game runs: a second later the picture has changed (the timer, the ducks), no banner.
 expect_running() {
   local what=$1
-  # Once the window shows the game and no banner (a key given just before has been taken).
-  e2e_wait_until 10 drawn_unpaused "$E2E_TMP/run1.ppm"
-  for _ in $(seq 50); do
-    e2e_screenshot "$E2E_TMP/run2.ppm" "$win"
-    differ "$E2E_TMP/run1.ppm" "$E2E_TMP/run2.ppm" && break
-    sleep 0.1
-  done
+  e2e_screenshot "$E2E_TMP/run1.ppm" "$win"
+  sleep 1
+  e2e_screenshot "$E2E_TMP/run2.ppm" "$win"
   differ "$E2E_TMP/run1.ppm" "$E2E_TMP/run2.ppm" ||
-    e2e_fail "coopwell-$prog $what: nothing moved in several seconds"
+    e2e_fail "coopwell-$prog $what: nothing moved in a second"
   e2e_expect_eq "$(white "$E2E_TMP/run2.ppm")" 0 "coopwell-$prog $what: white pixels (banner)"
 }
 
@@ -77,6 +66,7 @@ for prog in sdl gl gl2; do
   e2e_spawn "$(e2e_program $prog)"
   win=$(e2e_wait_window coopwell)
   e2e_focus "$win"
+  sleep 0.5
   expect_running "at the start"
 
   # ---- p pauses, p goes on ---------------------------------------------------------------------
@@ -84,6 +74,7 @@ for prog in sdl gl gl2; do
   expect_held "paused by p"
   e2e_save_png "$E2E_TMP/held1.ppm" "$prog-paused"
   e2e_key_tap p
+  sleep 0.2
   expect_running "after p again"
 
   # ---- A game key goes on, and counts: the farmer walks ---------------------------------------
@@ -91,6 +82,7 @@ for prog in sdl gl gl2; do
   expect_held "paused again"
   cp "$E2E_TMP/held2.ppm" "$E2E_TMP/before-walk.ppm"
   e2e_key_hold period 400
+  sleep 0.2
   expect_running "after a game key"
 
   # ---- Focus lost pauses; back in focus, p goes on ----------------------------------------------
@@ -106,6 +98,7 @@ for prog in sdl gl gl2; do
   e2e_screenshot "$E2E_TMP/refocused.ppm" "$win"
   (($(white "$E2E_TMP/refocused.ppm") > 500)) || e2e_fail "coopwell-$prog: focus back went on"
   e2e_key_tap p
+  sleep 0.2
   expect_running "after the focus came back and p"
 
   # ---- F11 and Alt+Enter: full screen and back, playing on -------------------------------------
@@ -126,6 +119,7 @@ for prog in sdl gl gl2; do
   xdotool key F11
   expect_held "switched while paused"
   e2e_key_tap p
+  sleep 0.2
   expect_running "after the switches"
   # SDL's disk driver announces itself, and a loaded machine may leave late frames' pictures
   # unshown (said at the end); nothing else is said.
@@ -144,6 +138,7 @@ rm -f "$audio"
 e2e_spawn "$(e2e_program sdl)"
 win=$(e2e_wait_window coopwell)
 e2e_focus "$win"
+sleep 0.5
 expect_running "before the mute"
 e2e_key_tap m
 sleep 0.1

@@ -25,7 +25,7 @@ expected_letters() {
     line = substr($0 "                    ", 1, 20); out = ""
     for (i = 1; i <= 20; i++) {
       ch = substr(line, i, 1)
-      out = out (ch == "=" ? "g" : ch == "H" || ch == "." ? "p" : ch == "o" ? "y" : ".")
+      out = out (ch == "=" ? "g" : ch == "H" ? "p" : ch == "." ? "P" : ch == "o" ? "y" : ".")
     }
     print out
   }' | head -24
@@ -38,7 +38,7 @@ compare_map() {
   shift 3
   local masks="$*"
   local bad
-  bad=$(paste -d' ' <(echo "$got") <(echo "$want") | awk -v masks="$masks" '
+  bad=$(paste -d' ' <(echo "$got") <(echo "$want") | awk -v masks="$masks" -v loose="${LOOSE:-0}" '
     BEGIN { n = split(masks, m, " ") }
     {
       row = 24 - (NR - 1)
@@ -47,6 +47,10 @@ compare_map() {
         for (k = 1; k + 3 <= n; k += 4)
           if (c >= m[k] && c <= m[k + 1] && row >= m[k + 2] && row <= m[k + 3]) masked = 1
         g = substr($1, c + 1, 1); w = substr($2, c + 1, 1)
+        # P: grain, purple; in a game that has played on (LOOSE) a duck may have eaten it,
+        # and a duck (cyan) may stand on any tile.
+        if (w == "P") w = (loose && g == ".") ? "." : "p"
+        if (loose && g == "c") masked = 1
         if (!masked && g != w) printf "tile (%d,%d): got %s want %s\n", c, row, g, w
       }
     }')
@@ -177,7 +181,10 @@ e2e_note "farmer walked from window column $x_before to $x_after"
 # ---- Level skip: layout 2 --------------------------------------------------------------------
 # The key acts on its release; the new level is laid out at the end of that frame. The last of
 # the tries below reports what differs.
+# The game plays on while the screenshots are taken, slowly on a busy machine: the ducks walk
+# off their starts and eat grain, so a duck's cyan or an eaten grain is no difference here.
 e2e_key_tap l
+export LOOSE=1
 layout2_masks="$FARMER_MASK $CAGE_MASK $(duck_mask 6 22) $(duck_mask 1 2) $(duck_mask 18 12)"
 for _ in 1 2 3 4 5 6 7 8 9 10; do
   sleep 0.3

@@ -146,6 +146,11 @@ TEST_F(Quicksave, LoadingTwiceGivesTheSameGame) {
     EXPECT_EQ(testfront::told.size(), 2u);
     // The state after the second load is the saved one: 200 frames of the script (but for the
     // keys held now, which stay the player's).
+    // The timeline is the slot's, ending where a playback of it ends (the keys held at the
+    // load are not in it).
+    const replay::Recording timeline = Timeline();
+    EXPECT_EQ(timeline.header.frames, 200u);
+    EXPECT_EQ(timeline.header.digest, s.parsed.header.digest);
     buttons = script[199];
     GameSnapshot now;
     SaveGameState(&now);
