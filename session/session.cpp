@@ -79,10 +79,10 @@ void Session::settled() {
     SaveGameState(&settled_);
 }
 
-// The game just ended with its last life: the host is told of it (a table of scores takes it).
-// A playback is not the player's game.
-void Session::game_ended() {
-    if (replay_playing()) return;
+// The game just ended with its last life: the host is told of it (a table of scores takes it)
+// and says whether to hold its last picture. A playback is not the player's game.
+bool Session::game_ended() {
+    if (replay_playing()) return false;
     FinishedGame game;
     game.players = num_players;
     for (int p = 0; p < num_players && p < MAX_PLAYERS; p++) {
@@ -92,7 +92,12 @@ void Session::game_ended() {
     }
     game.assisted = assisted_;
     game.recording = game_.file(rules_fingerprint(), StateDigest(), uint8_t(num_players));
-    host_.game_over(game);
+    return host_.game_over(game);
+}
+
+void Session::next_game() {
+    NewGame(replay_players());
+    new_game_started();
 }
 
 // The game as it was `frames` frames ago (or as far back as the ring reaches), shown whole; a
@@ -126,13 +131,19 @@ bool Session::rewinding() const {
 bool Session::hold(Showing screen) {
     controls_.go_on_ = false;
     show(screen);
+    // A player busy playing when the last life went has keys on the way that were not meant for
+    // the table of scores: at a game's end, game keys count only after a moment.
+    const int64_t keys_from =
+        screen == Showing::GAME_OVER && !unpaced() ? monotonic_ns() + GAME_OVER_GRACE_NS : 0;
     for (;;) {
         // What was read is attended to before the wait, which may be long: a key that asked
         // for something (a screenshot) must not wait for the next event.
         if (!read()) return false;
+        if (controls_.go_on_ && keys_from && monotonic_ns() < keys_from) controls_.go_on_ = false;
         host_.attend(screen_);
-        const bool over =
-            (held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) && !host_.must_hold();
+        const bool over = ((held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) ||
+                           (screen == Showing::GAME_OVER && !game_over_)) &&
+                          !host_.must_hold();
         if (over) break;
         host_.wait(NO_DEADLINE);
     }
@@ -186,14 +197,18 @@ bool Session::frame() {
     }
     if (replay_frame_done(end)) return false;
     if (end == FRAME_GAME_OVER) {
-        game_ended();
-        NewGame(replay_players());
+        // Held over its last picture when the host asks; the next game starts after the hold.
+        if (game_ended()) {
+            game_over_ = true;
+        } else {
+            next_game();
+        }
     } else if (num_players > 1 && current_player != before && !replay_playing()) {
         hand_over_ = true;
     }
-    if (end == FRAME_GAME_OVER || end == FRAME_RESTART) {
+    if (end == FRAME_RESTART) {
         new_game_started();
-    } else {
+    } else if (end != FRAME_GAME_OVER) {
         settled();
     }
     return true;
@@ -227,6 +242,10 @@ void Session::quicksave() {
     }
     if (store == nullptr) {
         host_.tell(SlotNews::REFUSED, "quicksave: this program keeps no quicksave");
+        return;
+    }
+    if (game_over_) {
+        host_.tell(SlotNews::REFUSED, "quicksave: the game is over; there is nothing to save");
         return;
     }
     std::vector<uint8_t> recording;
@@ -308,19 +327,19 @@ void Session::quickload() {
     // game a game over is followed by).
     uint64_t last_digest = StateDigest();
     replay::Decoder d(loaded.parsed.inputs);
-    uint32_t began = 0;  // the first frame of the slot's last game
+    uint32_t game_from = 0;  // where the game in the slot began in its timeline
     for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
         const replay::Input in = d.next();
         const FrameEnd end = QuietFrame(FrameInput{in.buttons, 0, in.skip});
         if (f + 1 == loaded.parsed.header.frames) last_digest = StateDigest();
         if (end == FRAME_GAME_OVER) {
-            began = f + 1;
             raster = nullptr;
             quiet_frame = true;
             NewGame(players);
             quiet_frame = false;
             raster = drawing;
         }
+        if (end == FRAME_GAME_OVER || end == FRAME_RESTART) game_from = f + 1;
     }
     GameSnapshot reached;
     SaveGameState(&reached);
@@ -330,15 +349,18 @@ void Session::quickload() {
         return;
     }
     frames_ = loaded.parsed.header.frames;
-    replay_take_timeline(loaded.parsed, last_digest);
-    // The game in play, for a table of scores, is the slot's last game.
-    game_start_ = began;
+    // The game in play is the slot's from its start: its own recording is that part of the
+    // timeline.
     game_.cut_back(0);
     replay::Decoder again(loaded.parsed.inputs);
     for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
         const replay::Input in = again.next();
-        if (f >= began) game_.add(in);
+        if (f >= game_from) game_.add(in);
     }
+    game_start_ = game_from;
+    // Loaded at a game's end, the loaded game goes on instead of a new one.
+    game_over_ = false;
+    replay_take_timeline(loaded.parsed, last_digest);
     ring_->start(frames_);
     settled();
     assisted_ = true;
@@ -360,6 +382,14 @@ SessionEnd Session::run() {
     for (;;) {
         if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
         if (!frame()) return SessionEnd::PLAYBACK_DONE;
+        if (game_over_) {
+            if (!hold(Showing::GAME_OVER)) return SessionEnd::QUIT;
+            // A quickload during the hold has put a game in play already.
+            if (game_over_) {
+                game_over_ = false;
+                next_game();
+            }
+        }
         if (hand_over_) {
             hand_over_ = false;
             if (!hold(Showing::HAND_OVER)) return SessionEnd::QUIT;
@@ -381,6 +411,7 @@ bool Session::restart(int players) {
     frames_ = 0;
     new_game_started();
     hand_over_ = false;
+    game_over_ = false;
     replay_record_afresh();
     return true;
 }
@@ -395,6 +426,16 @@ bool Session::tick(int64_t now, int unpaced_frames) {
     if (over_) return false;
     host_.attend(screen_);
     if (!read()) return stop(SessionEnd::QUIT);
+    if (game_over_) {
+        // Held over the finished game until a game key, as Session::hold does.
+        if (!controls_.go_on_ || host_.must_hold()) {
+            pacer_.restart();
+            return true;
+        }
+        game_over_ = false;
+        controls_.paused_ = false;
+        next_game();
+    }
     if (hand_over_) {
         // Held for the next player until a game key, as Session::hold does.
         if (!controls_.go_on_ || host_.must_hold()) {
@@ -419,6 +460,12 @@ bool Session::tick(int64_t now, int unpaced_frames) {
             if (controls_.paused_ || host_.must_hold()) break;
         }
         if (!frame()) return stop(SessionEnd::PLAYBACK_DONE);
+        if (game_over_) {
+            controls_.go_on_ = false;
+            show(Showing::GAME_OVER);
+            pacer_.restart();
+            break;
+        }
         if (hand_over_) {
             controls_.go_on_ = false;
             show(Showing::HAND_OVER);

@@ -274,7 +274,11 @@ public:
         show_picture();
         RenderFrame();
     }
-    void game_over(const FinishedGame &game) override { enter_scores(game); }
+    // The page shows its table beside the picture: the next game starts at once.
+    bool game_over(const FinishedGame &game) override {
+        enter_scores(game);
+        return false;
+    }
     SlotStore *slots() override { return &slot_store_; }
     // In the console, and in the page's message line.
     void tell(SlotNews news, const std::string &line) override {

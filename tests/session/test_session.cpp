@@ -222,11 +222,12 @@ TEST_F(SessionTest, TheHostIsToldOfEachFinishedGameWithItsRecording) {
         void wait(int64_t) override {}
         void show(Showing) override {}
         bool paced() const override { return false; }
-        void game_over(const FinishedGame &game) override {
+        bool game_over(const FinishedGame &game) override {
             games.push_back(game);
             told_at.push_back(testfront::frames_run);
             // Told before the next game starts: the finished game is still there.
             EXPECT_EQ(PlayerScore(0), game.score[0]);
+            return false;
         }
     } host;
     host.limit = over + 1 + 300;
@@ -292,12 +293,13 @@ TEST_F(SessionTest, ALoadedGameIsToldWithItsWholeRecording) {
         bool paced() const override { return false; }
         SlotStore *slots() override { return &store; }
         void tell(SlotNews, const std::string &line) override { told.push_back(line); }
-        void game_over(const FinishedGame &game) override {
+        bool game_over(const FinishedGame &game) override {
             games.push_back(game);
             // The session's own timeline began with this game: the two are the same recording.
             std::vector<uint8_t> timeline;
             EXPECT_TRUE(replay_timeline(&timeline));
             EXPECT_EQ(game.recording, timeline);
+            return false;
         }
     } host;
     host.save_at = over - 150;
