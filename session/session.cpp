@@ -67,8 +67,11 @@ bool Session::held_by_key(Showing screen) const {
 }
 
 // A new game (the first, one after a game over, a restart) is where going back stops.
-void Session::new_game_started() {
+// `last_digest` is the state after the frame before it as a playback finds it: after a game over,
+// the finished game, not the new one laid out since.
+void Session::new_game_started(uint64_t last_digest) {
     ring_->start(frames_);
+    start_digest_ = last_digest;
     assisted_ = false;
     settled();
 }
@@ -92,7 +95,9 @@ void Session::go_back(uint64_t frames) {
     cheat = skip;
     if (went == 0) return;
     frames_ = ring_->now();
-    replay_cut_back(uint32_t(frames_));
+    // Back at the start of the game: a playback ends there before any new game is laid out.
+    replay_cut_back(uint32_t(frames_),
+                    frames_ == ring_->game_start() ? start_digest_ : StateDigest());
     assisted_ = true;
     host_.redraw();
 }
@@ -161,13 +166,14 @@ bool Session::frame() {
     ring_->frame_done();
     frames_++;
     if (replay_frame_done(end)) return false;
+    const uint64_t last_digest = StateDigest();
     if (end == FRAME_GAME_OVER) {
         NewGame(replay_players());
     } else if (num_players > 1 && current_player != before && !replay_playing()) {
         hand_over_ = true;
     }
     if (end == FRAME_GAME_OVER || end == FRAME_RESTART) {
-        new_game_started();
+        new_game_started(last_digest);
     } else {
         settled();
     }
@@ -305,6 +311,7 @@ void Session::quickload() {
     frames_ = loaded.parsed.header.frames;
     replay_take_timeline(loaded.parsed, last_digest);
     ring_->start(frames_);
+    start_digest_ = last_digest;
     settled();
     assisted_ = true;
     hand_over_ = false;
@@ -320,7 +327,7 @@ void Session::quickload() {
 SessionEnd Session::run() {
     NewGame(replay_players());
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     if (replay_begin()) return SessionEnd::PLAYBACK_DONE;
     for (;;) {
         if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
@@ -335,7 +342,7 @@ SessionEnd Session::run() {
 void Session::begin() {
     NewGame(replay_players());
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     if (replay_begin()) stop(SessionEnd::PLAYBACK_DONE);
 }
 
@@ -344,7 +351,7 @@ bool Session::restart(int players) {
     replay_set_players(players);
     NewGame(players);
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     hand_over_ = false;
     replay_record_afresh();
     return true;

@@ -189,7 +189,7 @@ private:
     bool held_by_key(Showing screen) const;
     void show(Showing screen);
     bool unpaced() const;
-    void new_game_started();
+    void new_game_started(uint64_t last_digest);
     void go_back(uint64_t frames);
     bool rewinding() const;
     void settled();
@@ -207,6 +207,8 @@ private:
     SessionEnd end_ = SessionEnd::QUIT;
     std::unique_ptr<RewindRing> ring_;  // allocated once, with the session
     uint64_t frames_ = 0;
+    // The state a playback finds at the frame the rewind ring starts from (see new_game_started).
+    uint64_t start_digest_ = 0;
     bool assisted_ = false;
     // The game as the last frame (or a new game, a rewind, a load) left it, before the input
     // layer changed `buttons` for the next: what a quicksave keeps.

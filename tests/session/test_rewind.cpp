@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -116,7 +117,7 @@ TEST_F(Rewind, ARecordingRewoundToTheGameAfterAGameOverVerifies) {
 
     // The second game played a while (more than a snapshot interval, fewer than the ring holds),
     // then rewound as far as it goes, then left at once.
-    for (long played : {3L, 100L}) {
+    for (long played : {0L, 3L, 100L}) {
         SCOPED_TRACE(played);
         testfront::reset_core();
         bool stepped = false;
@@ -137,18 +138,15 @@ TEST_F(Rewind, ARecordingRewoundToTheGameAfterAGameOverVerifies) {
         ASSERT_TRUE(replay::parse(file.data(), file.size(), &r, &error)) << error;
         EXPECT_EQ(r.header.frames, uint32_t(second_game)) << "cut back to the second game's start";
 
-        // Played back as a playback plays it: from a new game, frame by frame, the digest taken
-        // after the last frame.
-        testfront::reset_core();
-        NewGame();
-        replay::Decoder d(r.inputs);
-        for (uint32_t f = 0; f < r.header.frames; f++) {
-            const replay::Input in = d.next();
-            cheat = in.skip;
-            testfront::step(in.buttons);
-        }
-        EXPECT_EQ(StateDigest(), r.header.digest)
-            << "the recording's last state is not the one its playback reaches";
+        // Verified as `coopwell-replay verify` does (in a child process: a playback stays the
+        // program's mode), the exit status saying the verdict.
+        EXPECT_EXIT(
+            {
+                play_headless(r);
+                std::exit(replay_finish());
+            },
+            ::testing::ExitedWithCode(REPLAY_VERIFIED), "")
+            << "the recording of the rewound game does not verify";
     }
     testfront::keep_timeline = false;
 }
