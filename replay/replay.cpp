@@ -358,7 +358,9 @@ void replay_input() {
     switch (mode) {
         case OFF:
         case RECORD:
-            // A skip request counts once, whatever value the input layer used for it.
+            // A skip request counts once, whatever value the input layer used for it. Kept as a
+            // timeline without a file too, so a game not recorded to a file ends in the same
+            // state as one that is, and as its playback (a table of scores keeps such games).
             cheat = cheat ? 1 : 0;
             pending = replay::Input{buttons, uint8_t(cheat)};
             have_pending = true;
