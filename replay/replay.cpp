@@ -430,12 +430,12 @@ bool replay_frame_done(FrameEnd end) {
     return false;
 }
 
-void replay_cut_back(uint32_t frames) {
+void replay_cut_back(uint32_t frames, uint64_t digest) {
     if (playing()) return;
     sigset_t old;
     enter_update(&old);
     encoder.cut_back(frames);
-    recorded_digest = StateDigest();
+    recorded_digest = digest;
     have_pending = false;
     leave_update(&old);
 }

@@ -67,8 +67,11 @@ bool Session::held_by_key(Showing screen) const {
 }
 
 // A new game (the first, one after a game over, a restart) is where going back stops.
-void Session::new_game_started() {
+// `last_digest` is the state after the frame before it as a playback finds it: after a game over,
+// the finished game, not the new one laid out since.
+void Session::new_game_started(uint64_t last_digest) {
     ring_->start(frames_);
+    start_digest_ = last_digest;
     assisted_ = false;
     game_start_ = frames_;
     game_.cut_back(0);
@@ -96,8 +99,9 @@ bool Session::game_ended() {
 }
 
 void Session::next_game() {
+    const uint64_t finished = StateDigest();
     NewGame(replay_players());
-    new_game_started();
+    new_game_started(finished);
 }
 
 // The game as it was `frames` frames ago (or as far back as the ring reaches), shown whole; a
@@ -115,7 +119,9 @@ void Session::go_back(uint64_t frames) {
     cheat = skip;
     if (went == 0) return;
     frames_ = ring_->now();
-    replay_cut_back(uint32_t(frames_));
+    // Back at the start of the game: a playback ends there before any new game is laid out.
+    replay_cut_back(uint32_t(frames_),
+                    frames_ == ring_->game_start() ? start_digest_ : StateDigest());
     game_.cut_back(uint32_t(frames_ - game_start_));
     assisted_ = true;
     host_.redraw();
@@ -207,7 +213,7 @@ bool Session::frame() {
         hand_over_ = true;
     }
     if (end == FRAME_RESTART) {
-        new_game_started();
+        new_game_started(StateDigest());
     } else if (end != FRAME_GAME_OVER) {
         settled();
     }
@@ -362,6 +368,7 @@ void Session::quickload() {
     game_over_ = false;
     replay_take_timeline(loaded.parsed, last_digest);
     ring_->start(frames_);
+    start_digest_ = last_digest;
     settled();
     assisted_ = true;
     hand_over_ = false;
@@ -377,7 +384,7 @@ void Session::quickload() {
 SessionEnd Session::run() {
     NewGame(replay_players());
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     if (replay_begin()) return SessionEnd::PLAYBACK_DONE;
     for (;;) {
         if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
@@ -400,7 +407,7 @@ SessionEnd Session::run() {
 void Session::begin() {
     NewGame(replay_players());
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     if (replay_begin()) stop(SessionEnd::PLAYBACK_DONE);
 }
 
@@ -409,7 +416,7 @@ bool Session::restart(int players) {
     replay_set_players(players);
     NewGame(players);
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     hand_over_ = false;
     game_over_ = false;
     replay_record_afresh();

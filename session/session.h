@@ -211,7 +211,7 @@ private:
     bool held_by_key(Showing screen) const;
     void show(Showing screen);
     bool unpaced() const;
-    void new_game_started();
+    void new_game_started(uint64_t last_digest);
     bool game_ended();
     void next_game();
     void go_back(uint64_t frames);
@@ -232,6 +232,8 @@ private:
     SessionEnd end_ = SessionEnd::QUIT;
     std::unique_ptr<RewindRing> ring_;  // allocated once, with the session
     uint64_t frames_ = 0;
+    // The state a playback finds at the frame the rewind ring starts from (see new_game_started).
+    uint64_t start_digest_ = 0;
     uint64_t game_start_ = 0;  // frames_ when the game in play began
     replay::Encoder game_;     // the game in play, for a table of scores
     bool assisted_ = false;
