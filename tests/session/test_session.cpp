@@ -323,6 +323,12 @@ TEST_F(SessionTest, ALoadedGameIsToldWithItsWholeRecording) {
         again.push_back(uint8_t(in.buttons | (in.skip ? testfront::SKIP_LEVEL : 0)));
     }
     EXPECT_EQ(game_over_frame(again), long(again.size()) - 1);
+    // And they lead to the very state the game ended in, as `coopwell-replay verify` finds it.
+    NewGame(r.header.players);
+    for (const uint8_t in : again)
+        QuietFrame(FrameInput{uint8_t(in & ~testfront::SKIP_LEVEL), 0,
+                              (in & testfront::SKIP_LEVEL) ? 1 : 0});
+    EXPECT_EQ(StateDigest(), r.header.digest);
 }
 
 }  // namespace
