@@ -358,7 +358,9 @@ void replay_input() {
     switch (mode) {
         case OFF:
         case RECORD:
-            // A skip request counts once, whatever value the input layer used for it.
+            // A skip request counts once, whatever value the input layer used for it. Kept as a
+            // timeline without a file too, so a game not recorded to a file ends in the same
+            // state as one that is, and as its playback (a table of scores keeps such games).
             cheat = cheat ? 1 : 0;
             pending = replay::Input{buttons, uint8_t(cheat)};
             have_pending = true;
@@ -428,12 +430,12 @@ bool replay_frame_done(FrameEnd end) {
     return false;
 }
 
-void replay_cut_back(uint32_t frames) {
+void replay_cut_back(uint32_t frames, uint64_t digest) {
     if (playing()) return;
     sigset_t old;
     enter_update(&old);
     encoder.cut_back(frames);
-    recorded_digest = StateDigest();
+    recorded_digest = digest;
     have_pending = false;
     leave_update(&old);
 }

@@ -60,8 +60,10 @@ int replay_finish();
 
 // The game went back (a rewind, a quickload) to the state after frame `frames` of the session
 // (counted from replay_begin): a recording keeps its first `frames` frames and goes on from
-// there, one timeline, with the state as it is now as its last. Called between frames.
-void replay_cut_back(uint32_t frames);
+// there, one timeline, `digest` being the state after its last frame as a playback finds it (the
+// state as it is now, except at a game's start after a game over: then the finished game's).
+// Called between frames.
+void replay_cut_back(uint32_t frames, uint64_t digest);
 
 // The game as played since replay_begin, one timeline (rewinds cut back, loads taken), whether or
 // not it is recorded to a file: a recording file whose digest is the state after its last frame.

@@ -59,15 +59,14 @@ bool parse_date(const std::string &text, int64_t *date) {
     // YYYY-MM-DDTHH:MM:SSZ, nothing more.
     if (text.size() != 20) return false;
     const char *s = text.c_str();
-    if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
-        s[19] != 'Z')
+    if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != 'Z')
         return false;
     int year, month, day, hour, minute, second;
     if (!digits(s, 4, &year) || !digits(s + 5, 2, &month) || !digits(s + 8, 2, &day) ||
         !digits(s + 11, 2, &hour) || !digits(s + 14, 2, &minute) || !digits(s + 17, 2, &second))
         return false;
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-        minute > 59 || second > 59)
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 59)
         return false;
     struct tm tm {};
     tm.tm_year = year - 1900;
@@ -230,8 +229,8 @@ bool parse(const uint8_t *data, size_t size, Table *out, std::string *error) {
         }
         if (number_of_line == 1) {
             if (line != FIRST_LINE) {
-                *error = std::string("not a score table (the first line is not \"") +
-                         FIRST_LINE + "\")";
+                *error =
+                    std::string("not a score table (the first line is not \"") + FIRST_LINE + "\")";
                 return false;
             }
             continue;

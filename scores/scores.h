@@ -35,12 +35,12 @@ constexpr size_t MAX_RECORDING = 64;
 
 // One player's result in one game.
 struct Entry {
-    long score = 0;        // 1..MAX_SCORE
-    int level = 1;         // the level reached, 1..MAX_LEVEL
-    int player = 1;        // which player of the game, 1..players
-    int players = 1;       // how many played it, 1..MAX_PLAYERS
-    int64_t date = 0;      // the game's end, seconds since 1970 (UTC)
-    std::string program;   // the program it was played in ("coopwell-sdl"): [a-z0-9-]
+    long score = 0;         // 1..MAX_SCORE
+    int level = 1;          // the level reached, 1..MAX_LEVEL
+    int player = 1;         // which player of the game, 1..players
+    int players = 1;        // how many played it, 1..MAX_PLAYERS
+    int64_t date = 0;       // the game's end, seconds since 1970 (UTC)
+    std::string program;    // the program it was played in ("coopwell-sdl"): [a-z0-9-]
     bool assisted = false;  // a level skipped, a rewind or a saved game loaded on the way
     std::string recording;  // the game's recording, a file name in the table's folder
     bool operator==(const Entry &) const = default;

@@ -2,9 +2,11 @@
 // host for a window, and the per-frame PollKeys that the game loop calls. Tests link the rest of
 // the layer without this file and bring their own PollKeys; every program calls init_input,
 // which pulls PollKeys in.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "board.h"
 #include "coopwell.h"
 #include "replay.h"
 #include "sdl_layer.h"
@@ -29,8 +31,26 @@ void init_input() {
 
 namespace {
 
+// The table as the held pictures show it (sprites.h), the last game's entries marked.
+void show_table(const ScoreBoard &board, bool marks) {
+    const auto &entries = board.table().entries;
+    held_score_count = 0;
+    for (size_t i = 0; i < entries.size() && i < size_t(HELD_SCORES_MAX); i++) {
+        const scores::Entry &e = entries[i];
+        held_scores[held_score_count++] = HeldScore{
+            e.score, e.level, e.player, e.players, e.assisted, marks && board.is_marked(i)};
+    }
+}
+
+void say(ScoreBoard &board) {
+    for (const std::string &m : board.take_messages())
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, m.c_str());
+}
+
 class WindowHost : public SessionHost {
 public:
+    explicit WindowHost(ScoreBoard &board) : board_(board) {}
+
     void read_input(Controls &controls) override { collect_input(controls); }
 
     void wait(int64_t deadline) override {
@@ -44,8 +64,19 @@ public:
     void show(Showing screen) override {
         const int held = screen != Showing::PLAYING;
         paused = held;
-        held_banner = screen == Showing::HAND_OVER ? HELD_TURN : HELD_PAUSED;
+        held_banner = screen == Showing::HAND_OVER   ? HELD_TURN
+                      : screen == Showing::GAME_OVER ? HELD_OVER
+                                                     : HELD_PAUSED;
+        // The new entries are marked at the game's end only.
+        show_table(board_, screen == Showing::GAME_OVER);
         RepaintWindow(held);
+    }
+
+    // The finished game goes into the table, which is then shown over its last picture.
+    bool game_over(const FinishedGame &game) override {
+        board_.offer(game);
+        say(board_);
+        return true;
     }
 
     // Acts on what the keys and the window asked for: a switch to or from full screen, and
@@ -82,12 +113,19 @@ public:
 
 private:
     slot::FileStore slot_store_{slot::default_path()};
+    ScoreBoard &board_;
 };
 
 }  // namespace
 
 int run_sdl_session() {
-    WindowHost host;
+    ScoreBoard board(program_invocation_short_name);
+    // A playback is not the player's game and leaves the table alone.
+    if (!replay_playing()) {
+        board.load();
+        say(board);
+    }
+    WindowHost host(board);
     Session session(host);
     session.run();
     const int status = replay_finish();

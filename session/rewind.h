@@ -26,6 +26,8 @@ public:
     // The frame the game is at, and the oldest it can go back to.
     uint64_t now() const { return now_; }
     uint64_t oldest() const { return oldest_; }
+    // The frame start() was last given: the start of the game (or of the loaded one).
+    uint64_t game_start() const { return start_; }
     // Goes back `frames` frames, or to oldest() when that is nearer, restoring the game state as
     // it was then; the frames after it are forgotten. Returns how many frames it went back.
     uint64_t back(uint64_t frames);

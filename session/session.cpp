@@ -67,14 +67,41 @@ bool Session::held_by_key(Showing screen) const {
 }
 
 // A new game (the first, one after a game over, a restart) is where going back stops.
-void Session::new_game_started() {
+// `last_digest` is the state after the frame before it as a playback finds it: after a game over,
+// the finished game, not the new one laid out since.
+void Session::new_game_started(uint64_t last_digest) {
     ring_->start(frames_);
+    start_digest_ = last_digest;
     assisted_ = false;
+    game_start_ = frames_;
+    game_.cut_back(0);
     settled();
 }
 
 void Session::settled() {
     SaveGameState(&settled_);
+}
+
+// The game just ended with its last life: the host is told of it (a table of scores takes it)
+// and says whether to hold its last picture. A playback is not the player's game.
+bool Session::game_ended() {
+    if (replay_playing()) return false;
+    FinishedGame game;
+    game.players = num_players;
+    for (int p = 0; p < num_players && p < MAX_PLAYERS; p++) {
+        game.score[p] = PlayerScore(p);
+        // Every player's level is put aside when a life is lost, the last one too.
+        game.level[p] = ::level[p] + 1;
+    }
+    game.assisted = assisted_;
+    game.recording = game_.file(rules_fingerprint(), StateDigest(), uint8_t(num_players));
+    return host_.game_over(game);
+}
+
+void Session::next_game() {
+    const uint64_t finished = StateDigest();
+    NewGame(replay_players());
+    new_game_started(finished);
 }
 
 // The game as it was `frames` frames ago (or as far back as the ring reaches), shown whole; a
@@ -92,7 +119,10 @@ void Session::go_back(uint64_t frames) {
     cheat = skip;
     if (went == 0) return;
     frames_ = ring_->now();
-    replay_cut_back(uint32_t(frames_));
+    // Back at the start of the game: a playback ends there before any new game is laid out.
+    replay_cut_back(uint32_t(frames_),
+                    frames_ == ring_->game_start() ? start_digest_ : StateDigest());
+    game_.cut_back(uint32_t(frames_ - game_start_));
     assisted_ = true;
     host_.redraw();
 }
@@ -107,13 +137,19 @@ bool Session::rewinding() const {
 bool Session::hold(Showing screen) {
     controls_.go_on_ = false;
     show(screen);
+    // A player busy playing when the last life went has keys on the way that were not meant for
+    // the table of scores: at a game's end, game keys count only after a moment.
+    const int64_t keys_from =
+        screen == Showing::GAME_OVER && !unpaced() ? monotonic_ns() + GAME_OVER_GRACE_NS : 0;
     for (;;) {
         // What was read is attended to before the wait, which may be long: a key that asked
         // for something (a screenshot) must not wait for the next event.
         if (!read()) return false;
+        if (controls_.go_on_ && keys_from && monotonic_ns() < keys_from) controls_.go_on_ = false;
         host_.attend(screen_);
-        const bool over =
-            (held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) && !host_.must_hold();
+        const bool over = ((held_by_key(screen) ? controls_.go_on_ : !controls_.paused_) ||
+                           (screen == Showing::GAME_OVER && !game_over_)) &&
+                          !host_.must_hold();
         if (over) break;
         host_.wait(NO_DEADLINE);
     }
@@ -160,15 +196,25 @@ bool Session::frame() {
     const FrameEnd end = GameFrame();
     ring_->frame_done();
     frames_++;
+    if (!replay_playing()) {
+        // The game in play, kept as it goes for a table of scores; a level skip marks it.
+        game_.add(replay::Input{frame_input.buttons, uint8_t(frame_input.cheat ? 1 : 0)});
+        if (frame_input.cheat) assisted_ = true;
+    }
     if (replay_frame_done(end)) return false;
     if (end == FRAME_GAME_OVER) {
-        NewGame(replay_players());
+        // Held over its last picture when the host asks; the next game starts after the hold.
+        if (game_ended()) {
+            game_over_ = true;
+        } else {
+            next_game();
+        }
     } else if (num_players > 1 && current_player != before && !replay_playing()) {
         hand_over_ = true;
     }
-    if (end == FRAME_GAME_OVER || end == FRAME_RESTART) {
-        new_game_started();
-    } else {
+    if (end == FRAME_RESTART) {
+        new_game_started(StateDigest());
+    } else if (end != FRAME_GAME_OVER) {
         settled();
     }
     return true;
@@ -202,6 +248,10 @@ void Session::quicksave() {
     }
     if (store == nullptr) {
         host_.tell(SlotNews::REFUSED, "quicksave: this program keeps no quicksave");
+        return;
+    }
+    if (game_over_) {
+        host_.tell(SlotNews::REFUSED, "quicksave: the game is over; there is nothing to save");
         return;
     }
     std::vector<uint8_t> recording;
@@ -283,6 +333,7 @@ void Session::quickload() {
     // game a game over is followed by).
     uint64_t last_digest = StateDigest();
     replay::Decoder d(loaded.parsed.inputs);
+    uint32_t game_from = 0;  // where the game in the slot began in its timeline
     for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
         const replay::Input in = d.next();
         const FrameEnd end = QuietFrame(FrameInput{in.buttons, 0, in.skip});
@@ -294,6 +345,7 @@ void Session::quickload() {
             quiet_frame = false;
             raster = drawing;
         }
+        if (end == FRAME_GAME_OVER || end == FRAME_RESTART) game_from = f + 1;
     }
     GameSnapshot reached;
     SaveGameState(&reached);
@@ -303,8 +355,20 @@ void Session::quickload() {
         return;
     }
     frames_ = loaded.parsed.header.frames;
+    // The game in play is the slot's from its start: its own recording is that part of the
+    // timeline.
+    game_.cut_back(0);
+    replay::Decoder again(loaded.parsed.inputs);
+    for (uint32_t f = 0; f < loaded.parsed.header.frames; f++) {
+        const replay::Input in = again.next();
+        if (f >= game_from) game_.add(in);
+    }
+    game_start_ = game_from;
+    // Loaded at a game's end, the loaded game goes on instead of a new one.
+    game_over_ = false;
     replay_take_timeline(loaded.parsed, last_digest);
     ring_->start(frames_);
+    start_digest_ = last_digest;
     settled();
     assisted_ = true;
     hand_over_ = false;
@@ -320,11 +384,19 @@ void Session::quickload() {
 SessionEnd Session::run() {
     NewGame(replay_players());
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     if (replay_begin()) return SessionEnd::PLAYBACK_DONE;
     for (;;) {
         if (!wait_for_frame(unpaced())) return SessionEnd::QUIT;
         if (!frame()) return SessionEnd::PLAYBACK_DONE;
+        if (game_over_) {
+            if (!hold(Showing::GAME_OVER)) return SessionEnd::QUIT;
+            // A quickload during the hold has put a game in play already.
+            if (game_over_) {
+                game_over_ = false;
+                next_game();
+            }
+        }
         if (hand_over_) {
             hand_over_ = false;
             if (!hold(Showing::HAND_OVER)) return SessionEnd::QUIT;
@@ -335,7 +407,7 @@ SessionEnd Session::run() {
 void Session::begin() {
     NewGame(replay_players());
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     if (replay_begin()) stop(SessionEnd::PLAYBACK_DONE);
 }
 
@@ -344,8 +416,9 @@ bool Session::restart(int players) {
     replay_set_players(players);
     NewGame(players);
     frames_ = 0;
-    new_game_started();
+    new_game_started(StateDigest());
     hand_over_ = false;
+    game_over_ = false;
     replay_record_afresh();
     return true;
 }
@@ -360,6 +433,16 @@ bool Session::tick(int64_t now, int unpaced_frames) {
     if (over_) return false;
     host_.attend(screen_);
     if (!read()) return stop(SessionEnd::QUIT);
+    if (game_over_) {
+        // Held over the finished game until a game key, as Session::hold does.
+        if (!controls_.go_on_ || host_.must_hold()) {
+            pacer_.restart();
+            return true;
+        }
+        game_over_ = false;
+        controls_.paused_ = false;
+        next_game();
+    }
     if (hand_over_) {
         // Held for the next player until a game key, as Session::hold does.
         if (!controls_.go_on_ || host_.must_hold()) {
@@ -384,6 +467,12 @@ bool Session::tick(int64_t now, int unpaced_frames) {
             if (controls_.paused_ || host_.must_hold()) break;
         }
         if (!frame()) return stop(SessionEnd::PLAYBACK_DONE);
+        if (game_over_) {
+            controls_.go_on_ = false;
+            show(Showing::GAME_OVER);
+            pacer_.restart();
+            break;
+        }
         if (hand_over_) {
             controls_.go_on_ = false;
             show(Showing::HAND_OVER);

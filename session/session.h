@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "coopwell.h"
 #include "replay_format.h"
@@ -103,8 +104,24 @@ private:
     int step_back_ = 0;
 };
 
+// The end of a game is held this long before a game key goes on (keys pressed while playing are
+// not taken as the answer); not in an unpaced session.
+constexpr int64_t GAME_OVER_GRACE_NS = 1'000'000'000;
+
 // A terminal's rewind key steps back this far: 5 seconds.
 constexpr int REWIND_STEP_FRAMES = 5000 / 30;
+
+// A game played to its end in the program (never a playback): what a table of the best games
+// keeps of it.
+struct FinishedGame {
+    int players = 1;
+    long score[MAX_PLAYERS] = {};
+    int level[MAX_PLAYERS] = {};  // the level each player reached, from 1
+    bool assisted = false;        // a level skipped or a rewind on the way
+    // The game's recording, from its first frame to its last, as a recording file: it plays
+    // back (--replay) to this game's end.
+    std::vector<uint8_t> recording;
+};
 
 // What came of a quicksave or a quickload.
 enum class SlotNews {
@@ -138,6 +155,9 @@ public:
     // The game state was replaced (a rewind): the picture is to be drawn whole from it, as
     // RenderFrame does for a program that draws everything every frame.
     virtual void redraw() { RenderFrame(); }
+    // A game ended with its last life (in the player's game, never in a playback). True to hold
+    // its last picture (Showing::GAME_OVER) until a game key before the next game starts.
+    virtual bool game_over(const FinishedGame &) { return false; }
     // Where the quicksave slot is kept; null where there is none.
     virtual SlotStore *slots() { return nullptr; }
     // What came of a quicksave or a quickload, in one line ("quicksave: saved in PATH"): said on
@@ -175,9 +195,11 @@ public:
     // Frames the game has gone forward since the session began (less those taken back): the
     // frame count of the recording being made.
     uint64_t frames() const { return frames_; }
-    // The game in play was rewound or loaded from the quicksave slot: it was not played straight
-    // through, and a table of scores should say so. False again for the next game.
+    // The game in play was rewound, loaded from the quicksave slot or a level skipped: it was not
+    // played straight through, and a table of scores should say so. False again for the next game.
     bool assisted() const { return assisted_; }
+    // The game in play so far, frame by frame (rewound frames taken out).
+    const replay::Encoder &game_recording() const { return game_; }
     const RewindRing &rewind_ring() const { return *ring_; }
 
 private:
@@ -189,7 +211,9 @@ private:
     bool held_by_key(Showing screen) const;
     void show(Showing screen);
     bool unpaced() const;
-    void new_game_started();
+    void new_game_started(uint64_t last_digest);
+    bool game_ended();
+    void next_game();
     void go_back(uint64_t frames);
     bool rewinding() const;
     void settled();
@@ -204,9 +228,14 @@ private:
     Showing screen_ = Showing::PLAYING;
     bool over_ = false;       // a tick-driven session has ended
     bool hand_over_ = false;  // the last frame passed the turn to another player
+    bool game_over_ = false;  // the last frame ended the game, held until a game key
     SessionEnd end_ = SessionEnd::QUIT;
     std::unique_ptr<RewindRing> ring_;  // allocated once, with the session
     uint64_t frames_ = 0;
+    // The state a playback finds at the frame the rewind ring starts from (see new_game_started).
+    uint64_t start_digest_ = 0;
+    uint64_t game_start_ = 0;  // frames_ when the game in play began
+    replay::Encoder game_;     // the game in play, for a table of scores
     bool assisted_ = false;
     // The game as the last frame (or a new game, a rewind, a load) left it, before the input
     // layer changed `buttons` for the next: what a quicksave keeps.

@@ -44,10 +44,89 @@ void TurnBanner(BannerFill fill, int player) {
 }
 
 int held_banner = HELD_PAUSED;
+HeldScore held_scores[HELD_SCORES_MAX];
+int held_score_count;
+
+namespace {
+
+// The set bits of `s` as `size` x `size` squares from (x, y) (its top-left corner, y upward).
+void Blit(BannerFill fill, const Sprite &s, int x, int y, int ink, int size = 1) {
+    const int stride = s.width / 8;
+    for (int row = 0; row < s.height; row++)
+        for (int col = 0; col < s.width; col++)
+            if (s.bits[row * stride + col / 8] & (0x80 >> (col % 8)))
+                fill(x + size * col, y - size * row, size, size, ink);
+}
+
+// The columns a sprite inks, counted from its left edge.
+int InkWidth(const Sprite &s) {
+    int width = 0;
+    const int stride = s.width / 8;
+    for (int row = 0; row < s.height; row++)
+        for (int col = 0; col < s.width; col++)
+            if ((s.bits[row * stride + col / 8] & (0x80 >> (col % 8))) && col + 1 > width)
+                width = col + 1;
+    return width;
+}
+
+// `value` in `digits` digits (leading zeros kept when `zeros`), the first at x, five units apart.
+void Number(BannerFill fill, long value, int digits, bool zeros, int x, int y, int ink) {
+    for (int i = digits - 1; i >= 0; i--, value /= 10) {
+        if (value == 0 && !zeros && i < digits - 1) break;
+        Blit(fill, sprite_digit[value % 10], x + 5 * i, y, ink);
+    }
+}
+
+constexpr int HEADING_HEIGHT = 2 * 9;
+
+int ScoresHeight() {
+    return 2 + HEADING_HEIGHT + 3 + SCORES_ROW * held_score_count + 2;
+}
+
+}  // namespace
+
+void ScoresBox(int *x, int *y, int *width, int *height) {
+    *x = SCORES_X;
+    *width = SCORES_WIDTH;
+    *height = ScoresHeight();
+    // Centred where the pause banner is.
+    *y = BANNER_Y - BANNER_HEIGHT / 2 + *height / 2;
+}
+
+void ScoresBanner(BannerFill fill, const Sprite &heading) {
+    int x, top, width, height;
+    ScoresBox(&x, &top, &width, &height);
+    fill(x, top, width, height, 0);
+    Blit(fill, heading, x + width / 2 - InkWidth(heading), top - 2, 1, 2);
+    for (int i = 0; i < held_score_count && i < HELD_SCORES_MAX; i++) {
+        const HeldScore &e = held_scores[i];
+        const int y = top - 2 - HEADING_HEIGHT - 3 - SCORES_ROW * i;
+        // A marked row is inked whole and its letters cut out of it; the labels, inverse video
+        // in the score line, are then black with white letters.
+        const int ink = e.marked ? 0 : 1;
+        if (e.marked) fill(x + 1, y + 1, width - 2, SCORES_ROW, 1);
+        Number(fill, i + 1, 2, false, x + 2, y, ink);
+        Number(fill, e.score, 8, true, x + 13, y, ink);
+        // The labels as in the score line: the number inside the label's box, cut out of it.
+        Blit(fill, SPRITE_LEVEL, x + 54, y, ink);
+        Number(fill, e.level, e.level > 99 ? 3 : 2, true,
+               x + 54 + hud::level_digit_x(e.level > 99 ? 2 : 1) - hud::LEVEL_LABEL_X, y - 1,
+               1 - ink);
+        if (e.players > 1) {
+            Blit(fill, SPRITE_PLAYER, x + 96, y, ink);
+            Number(fill, e.player, 1, false, x + 96 + hud::PLAYER_DIGIT_X, y - 1, 1 - ink);
+        }
+        if (e.assisted) Blit(fill, SPRITE_ASSISTED, x + 131, y, ink);
+    }
+}
 
 void HeldBanner(BannerFill fill) {
     if (held_banner == HELD_TURN) {
         TurnBanner(fill, current_player + 1);
+    } else if (held_banner == HELD_OVER) {
+        ScoresBanner(fill, SPRITE_BEST);
+    } else if (held_score_count > 0) {
+        ScoresBanner(fill, SPRITE_PAUSED);
     } else {
         PausedBanner(fill);
     }

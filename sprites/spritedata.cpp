@@ -597,6 +597,23 @@ constexpr Sprite SPRITE_PAUSED = Draw({
     "#########################.......",
 });
 
+// The heading of the table of the best games, in the same lettering.
+constexpr Sprite SPRITE_BEST = Draw({
+    "#################.......",
+    "#..##...##..#...#.......",
+    "#.#.#.###.####.##.......",
+    "#.#.#.###.####.##.......",
+    "#..##..###.###.##.......",
+    "#.#.#.#####.##.##.......",
+    "#.#.#.#####.##.##.......",
+    "#..##...#..###.##.......",
+    "#################.......",
+});
+
+// The mark of a game helped along (a level skipped, a rewind): an A, drawn as the digits are.
+constexpr Sprite SPRITE_ASSISTED =
+    Draw({"..#.....", ".#.#....", ".#.#....", ".###....", ".#.#....", ".#.#....", ".#.#...."});
+
 // One per life left, four units apart.
 constexpr Sprite SPRITE_HAT = Draw({
     ".#......",

@@ -21,8 +21,9 @@ extern const Sprite SPRITE_DUCK_UP, SPRITE_DUCK_UP2;
 extern const Sprite SPRITE_DUCK_EAT_R, SPRITE_DUCK_EAT_R2, SPRITE_DUCK_EAT_L, SPRITE_DUCK_EAT_L2;
 extern const Sprite SPRITE_SCORE, SPRITE_BLANK, SPRITE_PLAYER, SPRITE_LEVEL, SPRITE_BONUS,
     SPRITE_TIME, SPRITE_HAT;
-// The label of the banner the SDL programs show while the game is paused.
-extern const Sprite SPRITE_PAUSED;
+// The label of the banner the SDL programs show while the game is paused, the heading of the
+// table of the best games at a game over, and its mark of a game helped along ("A").
+extern const Sprite SPRITE_PAUSED, SPRITE_BEST, SPRITE_ASSISTED;
 
 extern const Sprite sprite_digit[10];
 
@@ -56,10 +57,37 @@ constexpr int TURN_BANNER_X = 46;
 constexpr int TURN_BANNER_WIDTH = 68;
 void TurnBanner(BannerFill fill, int player);
 
+// The table of the best games as a held picture shows it, set by the program: one row per entry,
+// best first; `marked` for the entries of the game just ended.
+struct HeldScore {
+    long score;
+    int level;
+    int player;
+    int players;
+    bool assisted;
+    bool marked;
+};
+constexpr int HELD_SCORES_MAX = 10;
+extern HeldScore held_scores[HELD_SCORES_MAX];
+extern int held_score_count;
+
+// The table over the picture: a black box across the map with a heading (the sprite, twice its
+// size, as the pause banner's label) and a row per entry in the score line's lettering: the
+// place, the score, LEVEL and its number, PLAYER and the number in a game of several, and a
+// letter A for a game that was helped along. A marked row is inked whole, its letters cut out.
+constexpr int SCORES_X = 11;
+constexpr int SCORES_WIDTH = 138;
+constexpr int SCORES_ROW = 9;
+void ScoresBanner(BannerFill fill, const Sprite &heading);
+// The box ScoresBanner fills, for a program that must put back what was under it.
+void ScoresBox(int *x, int *y, int *width, int *height);
+
 // Which banner a held picture shows: set by the program when the game is held.
-enum { HELD_PAUSED = 1, HELD_TURN = 2 };
+enum { HELD_PAUSED = 1, HELD_TURN = 2, HELD_OVER = 3 };
 extern int held_banner;
-// The banner of held_banner: PausedBanner, or TurnBanner for the player in play.
+// The banner of held_banner: TurnBanner for the player in play; at a game over the table under
+// the heading BEST; while paused the table under PAUSED, or PausedBanner alone while the table is
+// empty.
 void HeldBanner(BannerFill fill);
 
 // The score line as the sprite scene draws it (coopwell-gl's status lines): each piece a sprite,

@@ -73,7 +73,9 @@ static void draw_size_message() {
 
 static const char pause_banner[] = " Paused: p or a game key goes on ";
 
-void draw_held(int turn) {
+std::vector<TableLine> table_lines;
+
+void draw_held(int turn, bool over) {
     if (too_small) {
         draw_size_message();
         return;
@@ -83,10 +85,34 @@ void draw_held(int turn) {
     char banner[sizeof pause_banner];
     if (turn) {
         std::snprintf(banner, sizeof banner, " PLAYER %d: a game key goes on ", turn);
+    } else if (over) {
+        std::snprintf(banner, sizeof banner, " BEST GAMES: a game key goes on ");
     } else {
         std::snprintf(banner, sizeof banner, "%s", pause_banner);
     }
-    mvaddstr(NEED_LINES / 2, (NEED_COLUMNS - int(std::strlen(banner))) / 2, banner);
+    if (turn || (!over && table_lines.empty())) {
+        mvaddstr(NEED_LINES / 2, (NEED_COLUMNS - int(std::strlen(banner))) / 2, banner);
+        refresh();
+        return;
+    }
+    // The banner above the table, both in a box across the map.
+    const int rows = int(table_lines.size()) + (table_lines.empty() ? 3 : 2);
+    const int top = (NEED_LINES - rows) / 2;
+    mvaddstr(top, (NEED_COLUMNS - int(std::strlen(banner))) / 2, banner);
+    char line[NEED_COLUMNS + 1];
+    for (int i = 1; i < rows; i++) {
+        std::string text;
+        bool marked = false;
+        if (table_lines.empty() && i == 1) text = "no game in the table yet";
+        if (i >= 2 && size_t(i - 2) < table_lines.size()) {
+            text = table_lines[size_t(i - 2)].text;
+            marked = table_lines[size_t(i - 2)].marked;
+        }
+        std::snprintf(line, sizeof line, "  %-*.*s", NEED_COLUMNS - 2, NEED_COLUMNS - 2,
+                      text.c_str());
+        attrset(marked ? A_REVERSE | A_BOLD : A_NORMAL);
+        mvaddstr(top + i, 0, line);
+    }
     refresh();
 }
 

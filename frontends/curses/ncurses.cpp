@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "board.h"
 #include "coopwell.h"
 #include "draw.h"
 #include "files.h"
@@ -307,8 +308,32 @@ static void after_stop() {
 // game like a pause).
 namespace {
 
+// The score table's messages, said once the terminal is the shell's again.
+std::string score_notes;
+
+void take_notes(ScoreBoard &board) {
+    for (const std::string &m : board.take_messages())
+        score_notes += "coopwell-curses: " + m + "\n";
+}
+
+// The table as the held screens show it; the last game's entries marked at its end only.
+void set_table_lines(const ScoreBoard &board, bool marks) {
+    table_lines.clear();
+    const auto &entries = board.table().entries;
+    for (size_t i = 0; i < entries.size(); i++) {
+        const scores::Entry &e = entries[i];
+        char text[80];
+        std::snprintf(text, sizeof text, "%2zu %08ld L%02d %d/%d %s %s", i + 1, e.score, e.level,
+                      e.player, e.players, scores::format_date(e.date).substr(0, 10).c_str(),
+                      e.assisted ? "A" : " ");
+        table_lines.push_back({text, marks && board.is_marked(i)});
+    }
+}
+
 class TerminalHost : public SessionHost {
 public:
+    explicit TerminalHost(ScoreBoard &board) : board_(board) {}
+
     void read_input(Controls &c) override {
         attend(screen_);
         controls = &c;
@@ -328,11 +353,19 @@ public:
 
     void show(Showing screen) override {
         screen_ = screen;
+        set_table_lines(board_, screen == Showing::GAME_OVER);
         if (screen == Showing::PLAYING) {
             if (!too_small) RenderFrame();
         } else {
-            draw_held(turn());
+            draw_held(turn(), screen == Showing::GAME_OVER);
         }
+    }
+
+    // The finished game goes into the table, shown over its last picture until a game key.
+    bool game_over(const FinishedGame &game) override {
+        board_.offer(game);
+        take_notes(board_);
+        return true;
     }
 
     void attend(Showing screen) override {
@@ -342,7 +375,7 @@ public:
         resized = 0;
         read_size();
         if (screen != Showing::PLAYING || too_small) {
-            draw_held(turn());
+            draw_held(turn(), screen == Showing::GAME_OVER);
         } else {
             RenderFrame();
         }
@@ -364,6 +397,7 @@ private:
     // The player the keyboard goes to while the turn passes, else 0.
     int turn() const { return screen_ == Showing::HAND_OVER ? current_player + 1 : 0; }
     Showing screen_ = Showing::PLAYING;
+    ScoreBoard &board_;
     slot::FileStore slot_store_{slot::default_path()};
 };
 
@@ -425,6 +459,14 @@ int main(int argc, char **argv) {
         std::fputs("coopwell-curses must run in a terminal\n", stderr);
         return 1;
     }
+    // The table of the best games, read before the terminal is taken (what it has to say is
+    // said on the shell's screen); a playback leaves it alone.
+    ScoreBoard board("coopwell-curses");
+    if (!replay_playing()) {
+        board.load();
+        for (const std::string &m : board.take_messages())
+            std::fprintf(stderr, "coopwell-curses: %s\n", m.c_str());
+    }
     std::setlocale(LC_ALL, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     save_shell_modes();
@@ -452,10 +494,11 @@ int main(int argc, char **argv) {
     write_all(kitty_query);
 
     too_small = LINES < NEED_LINES || COLS < NEED_COLUMNS;
-    TerminalHost host;
+    TerminalHost host(board);
     Session(host).run();
     put_terminal_back();
     std::fputs(screenshot_notes.c_str(), stderr);
+    std::fputs(score_notes.c_str(), stderr);
     // A playback's verdict goes to the shell's screen, after the game's is gone.
     const int status = replay_finish();
     return hung_up ? 1 : status;

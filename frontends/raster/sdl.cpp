@@ -200,17 +200,14 @@ void RepaintWindow(int paused_picture) {
         show_picture();
         return;
     }
-    // The banner goes into the picture for this one copy only: the core's drawing toggles what
-    // is in the picture, so what lies under the banner is put back right after.
-    // The turn banner's box holds the pause banner's.
-    static uint8_t under[BANNER_HEIGHT][TURN_BANNER_WIDTH];
-    const int top = 255 - BANNER_Y;
-    for (int r = 0; r < BANNER_HEIGHT; r++)
-        std::memcpy(under[r], &pixels[top + r][TURN_BANNER_X], TURN_BANNER_WIDTH);
+    // The banner (or the table of the best games) goes into the picture for this one copy only:
+    // the core's drawing toggles what is in the picture, so what lies under it is put back right
+    // after.
+    static uint8_t under[PICTURE_HEIGHT][PICTURE_WIDTH];
+    std::memcpy(under, pixels, sizeof pixels);
     HeldBanner(fill_banner);
     show_picture();
-    for (int r = 0; r < BANNER_HEIGHT; r++)
-        std::memcpy(&pixels[top + r][TURN_BANNER_X], under[r], TURN_BANNER_WIDTH);
+    std::memcpy(pixels, under, sizeof pixels);
 }
 
 // SDL 1.2 as a layer over SDL 2 (sdl12-compat, version 1.2.50 on) shows the surface through a

@@ -62,7 +62,7 @@ _e2e_cleanup() {
     if kill -0 "$pid" 2>/dev/null; then
       kill "$pid" 2>/dev/null
       for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -9 "$pid" 2>/dev/null
+      kill -9 "$pid" 2>/dev/null || true  # gone meanwhile: fine, also under set -e
     fi
     wait "$pid" 2>/dev/null
   done

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sprites.h"
@@ -304,4 +306,79 @@ TEST(PauseBanner, TheLabelTwiceItsSizeOnABlackBoxInTheMap) {
             int want = in_label && Ink(SPRITE_PAUSED, c, r) ? 1 : 0;
             ASSERT_EQ(grid[y][x], want) << "unit (" << x << "," << y << ")";
         }
+}
+
+namespace {
+
+// The held picture's table painted into a grid of playfield units, as a front-end would: -1 where
+// nothing was painted. False when a rectangle reaches out of the table's box.
+bool PaintTable(int (&grid)[256][160], int banner, bool pause_banner_itself = false) {
+    static int(*target)[256][160];
+    static bool outside;
+    static int bx, by, bw, bh;
+    target = &grid;
+    outside = false;
+    for (auto &row : grid)
+        for (int &cell : row) cell = -1;
+    ScoresBox(&bx, &by, &bw, &bh);
+    held_banner = banner;
+    const BannerFill paint = [](int x, int y, int w, int h, int ink) {
+        for (int yy = y; yy > y - h; --yy)
+            for (int xx = x; xx < x + w; ++xx) {
+                if (xx < bx || xx >= bx + bw || yy > by || yy <= by - bh) outside = true;
+                if (xx >= 0 && xx < 160 && yy >= 0 && yy < 256) (*target)[yy][xx] = ink;
+            }
+    };
+    if (pause_banner_itself) {
+        PausedBanner(paint);
+    } else {
+        HeldBanner(paint);
+    }
+    held_banner = HELD_PAUSED;
+    return !outside;
+}
+
+}  // namespace
+
+TEST(ScoreTable, RowsInTheBoxTheNewEntryInkedAcrossAndTheMarksWhereTheyBelong) {
+    static int grid[256][160];
+    held_score_count = 3;
+    held_scores[0] = HeldScore{6000, 4, 1, 1, true, false};
+    held_scores[1] = HeldScore{3000, 3, 2, 2, false, true};
+    held_scores[2] = HeldScore{1100, 2, 1, 1, false, false};
+    ASSERT_TRUE(PaintTable(grid, HELD_OVER)) << "a rectangle reaches out of the table's box";
+    int x, top, width, height;
+    ScoresBox(&x, &top, &width, &height);
+    // In the map, across its middle.
+    EXPECT_EQ(2 * x + width, 160);
+    EXPECT_GE(top - height + 1, 0);
+    EXPECT_LE(top, 199);
+    // A row's units, counted by ink; rows start below the heading (2 + 18 + 3 units).
+    auto row_ink = [&](int row, int from, int to) {
+        int inked = 0;
+        const int y0 = top - 23 - 9 * row;
+        for (int y = y0; y > y0 - 8; --y)
+            for (int xx = from; xx < to; ++xx)
+                if (grid[y][xx] == 1) inked++;
+        return std::pair<int, int>(inked, 8 * (to - from));
+    };
+    // The marked row is inked to the box's edges, the others are black there.
+    EXPECT_EQ(row_ink(1, x + 1, x + 3).first, 16) << "the new entry's row is not inked across";
+    EXPECT_EQ(row_ink(1, width + x - 3, x + width - 1).first, 16);
+    for (int row : {0, 2}) EXPECT_EQ(row_ink(row, x, x + 3).first, 0) << row;
+    // PLAYER only in the game of two; the A only where the game was helped.
+    EXPECT_EQ(row_ink(0, x + 96, x + 128).first, 0) << "a PLAYER label for one player";
+    EXPECT_EQ(row_ink(2, x + 96, x + 128).first, 0) << "a PLAYER label for one player";
+    // On the inked row the label is black with its letters and number in ink.
+    const auto [label_ink, label_units] = row_ink(1, x + 96, x + 128);
+    EXPECT_LT(label_ink * 2, label_units) << "no PLAYER label drawn for a game of two";
+    EXPECT_GT(row_ink(0, x + 131, x + width).first, 0) << "no mark of the assisted game";
+    EXPECT_EQ(row_ink(2, x + 131, x + width).first, 0) << "a mark on a game played through";
+    // Paused, the same table; with no entry, the pause banner as ever.
+    ASSERT_TRUE(PaintTable(grid, HELD_PAUSED));
+    held_score_count = 0;
+    static int paused[256][160];
+    PaintTable(grid, HELD_PAUSED);
+    PaintTable(paused, HELD_PAUSED, true);
+    EXPECT_EQ(std::memcmp(grid, paused, sizeof grid), 0) << "paused with no table: not the banner";
 }

@@ -185,21 +185,22 @@ TEST(ScoreText, BadTablesAreRefusedWithTheirReason) {
          "line 2: the recording"},
         {"hidden recording", head + "500 2 1/1 2026-12-16T21:00:00Z coopwell-sdl played .cwr\n",
          "line 2: the recording"},
-        {"out of order",
-         head + good + "600 2 1/1 2026-12-16T21:00:00Z coopwell-sdl played b.cwr\n",
+        {"out of order", head + good + "600 2 1/1 2026-12-16T21:00:00Z coopwell-sdl played b.cwr\n",
          "line 3: out of order"},
         {"a tie in the wrong order",
          head + "500 2 1/1 2026-12-16T22:00:00Z coopwell-sdl played b.cwr\n" + good,
          "line 3: out of order"},
         {"the same line twice", head + good + good, "line 3: out of order"},
-        {"eleven entries", head + [] {
-             std::string s;
-             for (int i = 0; i < 11; i++)
-                 s += std::to_string(1000 - i) +
-                      " 2 1/1 2026-12-16T21:00:00Z coopwell-sdl played a" + std::to_string(i) +
-                      ".cwr\n";
-             return s;
-         }(),
+        {"eleven entries",
+         head +
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 11; i++)
+                     s += std::to_string(1000 - i) +
+                          " 2 1/1 2026-12-16T21:00:00Z coopwell-sdl played a" + std::to_string(i) +
+                          ".cwr\n";
+                 return s;
+             }(),
          "line 12: more than 10 entries"},
         {"larger than a table", head + std::string(5000, 'x') + "\n", "larger than a table"},
     };
@@ -380,8 +381,8 @@ TEST_F(ScoreFolder, ATableThatCannotBeReadIsLeftAlone) {
     EXPECT_TRUE(Recordings(folder).empty());
     // A folder that cannot be made.
     WriteFile(root / "file", "x");
-    EXPECT_FALSE(scores::offer(root / "file" / "coopwell", {E(500, 0, "")}, Recording(), DAY, &o,
-                               &m));
+    EXPECT_FALSE(
+        scores::offer(root / "file" / "coopwell", {E(500, 0, "")}, Recording(), DAY, &o, &m));
     EXPECT_NE(m.back().find("cannot keep the score table"), std::string::npos) << m.back();
 }
 
@@ -400,8 +401,9 @@ TEST_F(ScoreFolder, ProgramsEndingGamesAtOnceLoseNoEntry) {
                 scores::Messages m;
                 // Distinct scores; the best ten are those of games 2 and 3 of every process
                 // but the lowest ones.
-                ok = ok && scores::offer(folder, {E(100 * g + p + 1, 0, "")}, Recording(),
-                                         DAY + g, &o, &m) &&
+                ok = ok &&
+                     scores::offer(folder, {E(100 * g + p + 1, 0, "")}, Recording(), DAY + g, &o,
+                                   &m) &&
                      m.empty();
             }
             _exit(ok ? 0 : 1);

@@ -287,3 +287,41 @@ TEST_F(Quicksave, NoStoreNoSlot) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game loaded from the slot and played to its end is, for the table of scores, the game that
+// was saved and its way on: its own recording is byte for byte the one of the same game played
+// straight, and it is marked as helped along.
+TEST_F(Quicksave, AGameEndedAfterALoadIsTheLoadedGamesRecording) {
+    std::vector<uint8_t> script = testfront::random_script(3, 40000, false);
+    std::vector<FinishedGame> straight, loaded_games;
+    testfront::on_game_over = [&](const FinishedGame &g) {
+        straight.push_back(g);
+        return false;
+    };
+    Run(script, 40000, -1, -1);
+    ASSERT_FALSE(straight.empty());
+    replay::Recording first;
+    std::string error;
+    ASSERT_TRUE(
+        replay::parse(straight[0].recording.data(), straight[0].recording.size(), &first, &error));
+    ASSERT_GT(first.header.frames, 400u);
+    // Saved at 200, played on to 400 with other keys, loaded: then the straight game's keys.
+    std::vector<uint8_t> other = testfront::random_script(99, 200, false);
+    std::vector<uint8_t> played(script.begin(), script.begin() + 200);
+    played.insert(played.end(), other.begin(), other.end());
+    played.insert(played.end(), script.begin() + 200, script.end());
+    testfront::on_game_over = [&](const FinishedGame &g) {
+        loaded_games.push_back(g);
+        return false;
+    };
+    Run(played, long(first.header.frames) + 200, 200, 400);
+    ASSERT_EQ(loaded_games.size(), 1u);
+    EXPECT_TRUE(loaded_games[0].assisted);
+    EXPECT_FALSE(straight[0].assisted);
+    EXPECT_EQ(loaded_games[0].score[0], straight[0].score[0]);
+    EXPECT_EQ(loaded_games[0].recording, straight[0].recording);
+}
+
+}  // namespace

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "coopwell.h"
+#include "replay.h"
+#include "replay_format.h"
 #include "rewind.h"
 #include "session.h"
 #include "testfront.h"
@@ -20,7 +23,10 @@ protected:
         testfront::reset_core();
         testfront::clear_hooks();
     }
-    void TearDown() override { testfront::clear_hooks(); }
+    void TearDown() override {
+        testfront::clear_hooks();
+        testfront::keep_timeline = false;
+    }
 };
 
 // What a frame left behind, for the test to look at later.
@@ -93,6 +99,56 @@ TEST_F(Rewind, TheRingIsSmall) {
     EXPECT_LT(RewindRing::memory(), 4u << 20);
     std::printf("rewind ring: %zu bytes for %d frames (a %u-byte snapshot every %d frames)\n",
                 RewindRing::memory(), REWIND_FRAMES, GAME_STATE_SIZE, REWIND_INTERVAL);
+}
+
+// A playback ends on the recording's last frame, before the next game is laid out: when a game
+// over was the last frame, the state it compares is the finished game, not the fresh one. A game
+// rewound right back to its start after a game over, then left, must therefore leave a recording
+// whose last state is the finished game's, or it would not verify.
+TEST_F(Rewind, ARecordingRewoundToTheGameAfterAGameOverVerifies) {
+    testfront::keep_timeline = true;
+    std::vector<uint8_t> script = testfront::random_script(3, 40000, false);
+    NewGame();
+    long over = -1;
+    for (size_t f = 0; f < script.size() && over < 0; f++)
+        if (testfront::step(script[f]) == FRAME_GAME_OVER) over = long(f);
+    ASSERT_GE(over, 0) << "the random play never lost its last life";
+    const long second_game = over + 1;  // frames played when the second game starts
+
+    // The second game played a while (more than a snapshot interval, fewer than the ring holds),
+    // then rewound as far as it goes, then left at once.
+    for (long played : {0L, 3L, 100L}) {
+        SCOPED_TRACE(played);
+        testfront::reset_core();
+        bool stepped = false;
+        testfront::on_read = [&](long frame, Controls &controls) {
+            if (frame == second_game + played && !stepped) {
+                controls.step_back(1000);
+                stepped = true;
+            }
+        };
+        testfront::run_frames(second_game + played, script);
+        testfront::clear_hooks();
+        ASSERT_TRUE(stepped);
+
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(replay_timeline(&file));
+        replay::Recording r;
+        std::string error;
+        ASSERT_TRUE(replay::parse(file.data(), file.size(), &r, &error)) << error;
+        EXPECT_EQ(r.header.frames, uint32_t(second_game)) << "cut back to the second game's start";
+
+        // Verified as `coopwell-replay verify` does (in a child process: a playback stays the
+        // program's mode), the exit status saying the verdict.
+        EXPECT_EXIT(
+            {
+                play_headless(r);
+                std::exit(replay_finish());
+            },
+            ::testing::ExitedWithCode(REPLAY_VERIFIED), "")
+            << "the recording of the rewound game does not verify";
+    }
+    testfront::keep_timeline = false;
 }
 
 // Through the programs' session: 1000 frames, back 300 with the terminal's step, and the same 300

@@ -14,6 +14,7 @@ std::function<void(long)> on_poll;
 std::function<void(long)> on_frame;
 std::function<void()> on_background;
 std::function<void(long, Controls &)> on_read;
+std::function<bool(const FinishedGame &)> on_game_over;
 std::vector<Showing> screens;
 SlotStore *slot_store = nullptr;
 bool keep_timeline = false;
@@ -81,6 +82,9 @@ SessionEnd run_frames(long frames, const std::vector<uint8_t> &script, uint8_t f
         void wait(int64_t) override {}
         void show(Showing screen) override { screens.push_back(screen); }
         bool paced() const override { return false; }
+        bool game_over(const FinishedGame &game) override {
+            return on_game_over && on_game_over(game);
+        }
         SlotStore *slots() override { return slot_store; }
         void tell(SlotNews, const std::string &line) override { told.push_back(line); }
     } host;
@@ -105,6 +109,7 @@ void clear_hooks() {
     on_frame = nullptr;
     on_background = nullptr;
     on_read = nullptr;
+    on_game_over = nullptr;
 }
 
 void reset_core() {

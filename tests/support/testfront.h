@@ -24,6 +24,9 @@ extern std::function<void()> on_background;
 // Called whenever the session reads the input: before every frame (with the number of the frame
 // about to run), and again and again while a screen is held. It may give commands.
 extern std::function<void(long frame, Controls &controls)> on_read;
+// Called when a game ends with its last life (SessionHost::game_over): true holds the finished
+// game (Showing::GAME_OVER) until on_read gives a game key.
+extern std::function<bool(const FinishedGame &game)> on_game_over;
 // The screens the session showed during the last run_frames, in order.
 extern std::vector<Showing> screens;
 // Where the session keeps its quicksave slot (null: none), and what it told of the slot, one

@@ -10,12 +10,17 @@
 //                                 file is replaced whole or not at all
 //   coopwell-replay render FILE OUT [options]
 //                                 turns FILE into a picture, a sound or a video (render.cpp)
+//   coopwell-replay scores [--check]
+//                                 prints the table of the best games, each entry with its
+//                                 recording's path; --check plays every recording and says
+//                                 which do not end as their entry says (exit 1 if any)
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "board.h"
 #include "coopwell.h"
 #include "files.h"
 #include "render.h"
@@ -43,7 +48,11 @@ static const char usage[] =
     "                                     a recording of more than N frames\n"
     "       coopwell-replay info FILE     show the recording's header\n"
     "       coopwell-replay dump FILE     print the recording as text\n"
-    "       coopwell-replay make FILE     write a recording from that text on standard input\n";
+    "       coopwell-replay make FILE     write a recording from that text on standard input\n"
+    "       coopwell-replay scores [--check]\n"
+    "                                     print the table of the best games with each entry's\n"
+    "                                     recording; --check plays them and says which do not\n"
+    "                                     end as their entry says\n";
 
 static void print_usage(FILE *to) {
     std::fputs(usage, to);
@@ -247,6 +256,70 @@ static int verify(int argc, char **argv) {
     return replay_finish();
 }
 
+// Why an entry's recording does not end as the entry says, or "" when it does.
+static std::string mismatch(const std::string &path, const scores::Entry &e) {
+    replay::Recording r;
+    std::string error;
+    if (!replay::load(path.c_str(), &r, &error)) return error;
+    error = replay_check_rules(r);
+    if (!error.empty()) return error;
+    if (r.header.players != e.players)
+        return "a game of " + std::to_string(r.header.players) + " players, the entry says " +
+               std::to_string(e.players);
+    const uint64_t digest = r.header.digest;
+    play_headless(std::move(r));
+    if (StateDigest() != digest) return "the game does not end as recorded (diverged)";
+    if (active_players != 0) return "the recording ends before the game is over";
+    const int p = e.player - 1;
+    std::string what;
+    if (PlayerScore(p) != e.score) what = "score " + std::to_string(PlayerScore(p));
+    if (level[p] + 1 != e.level)
+        what += (what.empty() ? "" : ", ") + std::string("level ") + std::to_string(level[p] + 1);
+    return what.empty() ? "" : "its game ends with " + what;
+}
+
+// scores [--check]: the table, one line per entry with its recording's path.
+static int show_scores(int argc, char **argv) {
+    bool check = false;
+    for (int i = 2; i < argc; i++) {
+        if (std::strcmp(argv[i], "--check") == 0) {
+            check = true;
+        } else {
+            std::fprintf(stderr, "coopwell-replay: scores: unknown option '%s'\n", argv[i]);
+            print_usage(stderr);
+            return REPLAY_UNUSABLE;
+        }
+    }
+    const std::string folder = scores::default_folder();
+    if (folder.empty()) fail("no folder for the score table (neither XDG_DATA_HOME nor HOME set)");
+    scores::Table table;
+    scores::Messages messages;
+    const bool read = scores::load(folder, &table, &messages);
+    for (const std::string &m : messages) std::fprintf(stderr, "coopwell-replay: %s\n", m.c_str());
+    if (!read) return REPLAY_UNUSABLE;
+    if (table.entries.empty())
+        std::printf("no game in the table %s/%s yet\n", folder.c_str(), scores::TABLE_FILE);
+    int wrong = 0;
+    for (size_t i = 0; i < table.entries.size(); i++) {
+        const scores::Entry &e = table.entries[i];
+        const std::string path = folder + "/" + e.recording;
+        std::printf("%s  %s\n", score_line(i + 1, e).c_str(), path.c_str());
+        if (!check) continue;
+        const std::string why = mismatch(path, e);
+        if (why.empty()) {
+            std::printf("     matches\n");
+        } else {
+            std::printf("     does not match: %s\n", why.c_str());
+            wrong++;
+        }
+    }
+    std::fflush(stdout);
+    if (check && wrong)
+        std::fprintf(stderr, "coopwell-replay: %d of %zu entries do not match their recordings\n",
+                     wrong, table.entries.size());
+    return wrong ? REPLAY_DIVERGED : 0;
+}
+
 int main(int argc, char **argv) {
     // Before anything is opened: a recording must never become standard output.
     files::keep_standard_descriptors_open();
@@ -256,6 +329,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return render_command(argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "scores") == 0) return show_scores(argc, argv);
     if (argc != 3) {
         print_usage(stderr);
         return REPLAY_UNUSABLE;
