@@ -216,9 +216,9 @@ e2e_focus() {
 # no part) and only the window's pixels cross from the X server.
 e2e_screenshot() {
   e2e_need xwd
-  local out=$1 win=${2:-} from=(-root)
-  [[ -n "$win" ]] && from=(-id "$win")
-  xwd -silent "${from[@]}" 2>"$out.err" | shot from-xwd - "$out" 2>>"$out.err" || {
+  local out=$1 win=${2:-} dump_of=(-root)
+  [[ -n "$win" ]] && dump_of=(-id "$win")
+  xwd -silent "${dump_of[@]}" 2>"$out.err" | shot from-xwd - "$out" 2>>"$out.err" || {
     [[ -n "$win" ]] && e2e_fail "no screenshot of window $win: $(cat "$out.err")"
     e2e_fail "screenshot failed: $(cat "$out.err")"
   }
