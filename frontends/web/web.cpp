@@ -10,6 +10,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "raster.h"
 #include "replay.h"
 #include "replay_format.h"
+#include "scores.h"
 #include "sdl_layer.h"
 #include "session.h"
 #include "settings.h"
@@ -56,6 +58,7 @@ const char *web_setting_value(const char *section, const char *name);
 int web_setting_given(const char *section, const char *name);
 int web_key_known(const char *name);
 void web_hold_rewind(int held);
+const char *web_scores_load(const char *text);
 }
 
 static SDL_Surface *screen;
@@ -136,6 +139,7 @@ void web_press(int bits, int down) {
 
 // The picture as it is now, on the page's canvas.
 static void show_picture();
+static void enter_scores(const FinishedGame &game);
 
 namespace {
 
@@ -270,6 +274,11 @@ public:
         show_picture();
         RenderFrame();
     }
+    // The page shows its table beside the picture: the next game starts at once.
+    bool game_over(const FinishedGame &game) override {
+        enter_scores(game);
+        return false;
+    }
     SlotStore *slots() override { return &slot_store_; }
     // In the console, and in the page's message line.
     void tell(SlotNews news, const std::string &line) override {
@@ -389,6 +398,86 @@ int web_setting_given(const char *section, const char *name) {
 // 1 for a key name the bindings take.
 int web_key_known(const char *name) {
     return sdl_key_known(prefs::key_token(name)) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The best games: the page keeps the desktop's table (scores.txt's text, see scores.h) in the
+// browser's storage, each entry's recording beside it under the name the table gives; here the
+// table is read strictly and every finished game merged in, in the desktop's order.
+
+static scores::Table page_scores;
+
+// Takes the stored table's text ("" for none); returns "" or why it is damaged (the page then
+// sets it aside and begins a new one).
+const char *web_scores_load(const char *text) {
+    static std::string problem;
+    problem.clear();
+    page_scores = scores::Table{};
+    scores::Table read;
+    if (!*text) return "";
+    if (!scores::parse(reinterpret_cast<const uint8_t *>(text), std::strlen(text), &read, &problem))
+        return problem.c_str();
+    page_scores = read;
+    return "";
+}
+
+// A finished game's players who scored, merged into the table; if one of them is among the ten
+// the page is handed the new table, the game's recording under a new name, and the places of the
+// game's entries, to keep and show.
+static void enter_scores(const FinishedGame &game) {
+    // The table as stored now: another tab of the page may have entered a game meanwhile.
+    const char *stored = emscripten_run_script_string("Module.storedScores()");
+    scores::Table read;
+    std::string unused;
+    if (scores::parse(reinterpret_cast<const uint8_t *>(stored), std::strlen(stored), &read,
+                      &unused))
+        page_scores = read;
+    const int64_t now = int64_t(emscripten_date_now() / 1000);
+    // Named by the game's end, as the desktop names them, -2, -3... when taken.
+    const std::string stamp = scores::format_date(now);  // 2026-12-16T21:13:36Z
+    std::string base;
+    for (char c : stamp)
+        if (c >= '0' && c <= '9') base += c;
+    base.insert(8, "-");
+    std::string name = base + ".cwr";
+    for (int n = 2;; n++) {
+        bool taken = false;
+        for (const scores::Entry &e : page_scores.entries) taken |= e.recording == name;
+        if (!taken) break;
+        name = base + "-" + std::to_string(n) + ".cwr";
+    }
+    scores::Table table = page_scores;
+    std::vector<scores::Entry> added;
+    for (int p = 0; p < game.players; p++) {
+        if (game.score[p] <= 0) continue;
+        scores::Entry e;
+        e.score = std::min(game.score[p], scores::MAX_SCORE);
+        e.level = std::min(std::max(game.level[p], 1), scores::MAX_LEVEL);
+        e.player = p + 1;
+        e.players = game.players;
+        e.date = now;
+        e.program = "coopwell-web";
+        e.assisted = game.assisted;
+        e.recording = name;
+        table.entries.push_back(e);
+        added.push_back(e);
+    }
+    std::stable_sort(table.entries.begin(), table.entries.end(), scores::better);
+    if (table.entries.size() > scores::TABLE_SIZE) table.entries.resize(scores::TABLE_SIZE);
+    std::string marked;
+    for (size_t i = 0; i < table.entries.size(); i++)
+        for (const scores::Entry &e : added)
+            if (table.entries[i] == e) marked += std::to_string(i) + " ";
+    if (marked.empty()) return;  // a game that enters nothing leaves nothing behind
+    page_scores = table;
+    const std::string text = scores::format(table);
+    EM_ASM(
+        {
+            if (Module.onScores)
+                Module.onScores(UTF8ToString($0), UTF8ToString($1), HEAPU8.slice($2, $2 + $3),
+                                UTF8ToString($4));
+        },
+        text.c_str(), name.c_str(), game.recording.data(), game.recording.size(), marked.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "coopwell.h"
 #include "replay.h"
 #include "session.h"
+#include "slot_store.h"
 #include "testfront.h"
 
 namespace {
@@ -195,6 +197,132 @@ TEST_F(SessionTest, AGameOverLeavesTheFinishedGame) {
     EXPECT_EQ(all_player_data[0].lives, 0);
     EXPECT_EQ(active_players, 0);
     EXPECT_GT(PlayerScore(0), 0);
+}
+
+// At a game's end the host is told of it once, before the next game starts: the score it ended
+// with, the level reached, and the game's own recording, which holds exactly its inputs and ends
+// on its last state. A second game's recording starts from its own first frame.
+TEST_F(SessionTest, TheHostIsToldOfEachFinishedGameWithItsRecording) {
+    const std::vector<uint8_t> script = testfront::random_script(3, 40000, false);
+    const long over = game_over_frame(script);
+    ASSERT_GE(over, 0);
+    const long score = PlayerScore(0);
+    const int level_reached = level[0] + 1;
+    const uint64_t end_digest = StateDigest();
+
+    testfront::reset_core();
+    testfront::run_frames(0, script);  // the test front-end plays `script` from frame 0
+    struct GameOverHost : SessionHost {
+        long limit = 0;
+        std::vector<FinishedGame> games;
+        std::vector<long> told_at;
+        void read_input(Controls &controls) override {
+            if (testfront::frames_run >= limit) controls.quit();
+        }
+        void wait(int64_t) override {}
+        void show(Showing) override {}
+        bool paced() const override { return false; }
+        bool game_over(const FinishedGame &game) override {
+            games.push_back(game);
+            told_at.push_back(testfront::frames_run);
+            // Told before the next game starts: the finished game is still there.
+            EXPECT_EQ(PlayerScore(0), game.score[0]);
+            return false;
+        }
+    } host;
+    host.limit = over + 1 + 300;
+    Session session(host);
+    session.run();
+    ASSERT_EQ(host.games.size(), 1u);
+    EXPECT_EQ(host.told_at[0], over + 1);
+    const FinishedGame &game = host.games[0];
+    EXPECT_EQ(game.players, 1);
+    EXPECT_EQ(game.score[0], score);
+    EXPECT_EQ(game.level[0], level_reached);
+    EXPECT_FALSE(game.assisted);
+    replay::Recording r;
+    std::string error;
+    ASSERT_TRUE(replay::parse(game.recording.data(), game.recording.size(), &r, &error)) << error;
+    EXPECT_EQ(r.header.frames, uint32_t(over + 1));
+    EXPECT_EQ(r.header.digest, end_digest);
+    EXPECT_EQ(r.header.fingerprint, rules_fingerprint());
+    replay::Decoder inputs(r.inputs);
+    for (long f = 0; f <= over; f++) {
+        const replay::Input in = inputs.next();
+        ASSERT_EQ(in.buttons, script[size_t(f)]) << "frame " << f;
+        ASSERT_EQ(in.skip, 0) << "frame " << f;
+    }
+    // The next game's recording holds only its own frames.
+    EXPECT_EQ(session.game_recording().frames(), 300u);
+}
+
+// A game loaded from the quicksave slot is told at its end with a recording of the loaded game:
+// from that game's first frame, through the saved frames, on past the load, to its end (the
+// session's timeline, which began with it), its inputs ending the game on its last frame.
+TEST_F(SessionTest, ALoadedGameIsToldWithItsWholeRecording) {
+    const std::vector<uint8_t> script = testfront::random_script(3, 40000, false);
+    const long over = game_over_frame(script);
+    ASSERT_GT(over, 200);
+    testfront::reset_core();
+    testfront::run_frames(0, script);
+    struct SlotHost : SessionHost {
+        struct Store : SlotStore {
+            std::string where() const override { return "memory"; }
+            bool write(const std::vector<uint8_t> &b, std::string *) override {
+                bytes = b;
+                return true;
+            }
+            bool read(std::vector<uint8_t> *b, bool *missing, std::string *) override {
+                *missing = bytes.empty();
+                *b = bytes;
+                return !bytes.empty();
+            }
+            std::vector<uint8_t> bytes;
+        } store;
+        long save_at = 0;
+        std::vector<FinishedGame> games;
+        std::vector<std::string> told;
+        void read_input(Controls &controls) override {
+            const long f = testfront::frames_run;
+            if (f == save_at) controls.quicksave();
+            if (f == save_at + 40) controls.quickload();
+            if (!games.empty() || f >= 40000) controls.quit();
+        }
+        void wait(int64_t) override {}
+        void show(Showing) override {}
+        bool paced() const override { return false; }
+        SlotStore *slots() override { return &store; }
+        void tell(SlotNews, const std::string &line) override { told.push_back(line); }
+        bool game_over(const FinishedGame &game) override {
+            games.push_back(game);
+            // The session's own timeline began with this game: the two are the same recording.
+            std::vector<uint8_t> timeline;
+            EXPECT_TRUE(replay_timeline(&timeline));
+            EXPECT_EQ(game.recording, timeline);
+            return false;
+        }
+    } host;
+    host.save_at = over - 150;
+    testfront::keep_timeline = true;  // the timeline a quicksave keeps
+    Session session(host);
+    session.run();
+    testfront::keep_timeline = false;
+    ASSERT_EQ(host.told.size(), 2u);
+    EXPECT_EQ(host.told[1], "quickload: loaded memory");
+    ASSERT_EQ(host.games.size(), 1u) << "no game over in 40000 frames";
+    const FinishedGame &game = host.games[0];
+    EXPECT_TRUE(game.assisted);
+    // Its inputs, played from a new game, end exactly where the game ended.
+    replay::Recording r;
+    std::string error;
+    ASSERT_TRUE(replay::parse(game.recording.data(), game.recording.size(), &r, &error)) << error;
+    std::vector<uint8_t> again;
+    replay::Decoder d(r.inputs);
+    for (uint32_t f = 0; f < r.header.frames; f++) {
+        const replay::Input in = d.next();
+        again.push_back(uint8_t(in.buttons | (in.skip ? testfront::SKIP_LEVEL : 0)));
+    }
+    EXPECT_EQ(game_over_frame(again), long(again.size()) - 1);
 }
 
 }  // namespace

@@ -1202,6 +1202,117 @@ async function main() {
       return `${notes.join('; ')}; ${played} frames played, ${verdict}`;
     });
 
+    await check('best games: games played to their end enter the table in order, the last ' +
+      'marked; an entry\'s recording plays in the page to replay verified and verifies on the ' +
+      'desktop; a damaged table is said once, set aside and a new one begun', async () => {
+      await atSize(1280, 800);
+      const forget = `Object.keys(localStorage).filter((k) => k.startsWith('coopwell.scores'))
+        .forEach((k) => localStorage.removeItem(k))`;
+      await load();
+      await page.evaluate(forget);
+      await load();
+      const table = () => page.evaluate('localStorage.getItem("coopwell.scores") || ""');
+      const lines = async () => (await table()).split('\n').slice(1).filter(Boolean);
+      // A quick game to its end: level skips (each pays its bonus, so more skips score more),
+      // then the farmer walks left into the ducks until his lives are gone and the table
+      // changes.
+      const quickGame = async (skips, p = page) => {
+        const before = await table();
+        for (let i = 0; i < skips; i++) {
+          await p.tap('l');
+          await sleep(250);
+        }
+        let after = before;
+        for (const end = Date.now() + 150000; after === before && Date.now() < end;) {
+          await p.keyDown('ArrowLeft');
+          await sleep(1500);
+          await p.keyUp('ArrowLeft');
+          after = await table();
+        }
+        expect(after !== before, `no game's end entered the table after ${skips} skips`);
+      };
+      await quickGame(1);
+      await quickGame(2);
+      const two = await lines();
+      expect(two.length === 2, `the table holds ${two.length} entries: ${two.join(' | ')}`);
+      const [best, second] = two.map((l) => l.split(' '));
+      expect(Number(best[0]) > Number(second[0]), `out of order: ${two.join(' | ')}`);
+      expect(best[4] === 'coopwell-web' && best[5] === 'assisted' && best[2] === '1/1',
+        `the entry is ${two[0]}`);
+      const shown = await page.evaluate(`[...document.querySelectorAll('#score-list li')]
+        .map((li) => [li.className, li.firstChild.textContent])`);
+      expect(shown.length === 2 && shown[0][0] === 'new' && shown[1][0] === '' &&
+        shown[0][1].startsWith(best[0].padStart(8, '0') + ' level ' + best[1]),
+        'the page shows ' + JSON.stringify(shown));
+      const room = await page.evaluate(`(() => {
+        const s = document.getElementById('scores').getBoundingClientRect();
+        const c = document.getElementById('canvas').getBoundingClientRect();
+        return s.width > 0 && s.left >= c.right && s.right <= innerWidth;
+      })()`);
+      expect(room, 'the table is not beside the picture');
+      await page.screenshot(path.join(artifacts, 'web-best-games.png'));
+      // The best game's recording, as stored, verifies on the desktop to its entry's score.
+      const code = await page.evaluate(`localStorage.getItem('coopwell.scores/${best[6]}')`);
+      expect(code, 'no recording stored for ' + best[6]);
+      const tool = process.env.COOPWELL_REPLAY_TOOL;
+      let verdict = 'not checked (no COOPWELL_REPLAY_TOOL)';
+      if (tool) {
+        const file = path.join(artifacts, 'best-game.cwr');
+        fs.writeFileSync(file, Buffer.from(code, 'base64url'));
+        verdict = execFileSync(tool, ['verify', file], { encoding: 'utf8' }).trim();
+        expect(new RegExp(`^replay verified: \\d+ frames, score ${best[0]}, `).test(verdict),
+          `the verifier: ${verdict}`);
+      }
+      // Watched in the page.
+      // The page opens the game as a link: it loads anew (the mark tells the old one apart).
+      await page.evaluate('window.before = 1; document.querySelector("#score-list li button").click()');
+      await page.waitFor('!window.before && location.hash.length > 1 && document.body && ' +
+        'document.body.dataset.ready === "1"', 20);
+      await page.waitFor('Module._web_replay_status() >= 0', 120);
+      await page.waitFor('/^Replay/.test(document.getElementById("message").textContent)', 5);
+      const watched = await message();
+      expect(/^Replay verified: the game ended as recorded, after \d+ frames\.$/.test(watched),
+        `the page says "${watched}"`);
+      expect((await lines()).length === 2, 'watching a game changed the table');
+
+      // Two tabs: a game ended in another tab is kept when this one ends a game after it.
+      await load(url);
+      const other = await browser.newPage();
+      try {
+        await other.goto(url);
+        await other.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
+        await other.send('Page.bringToFront');
+        await quickGame(1, other);
+      } finally {
+        await other.send('Page.close').catch(() => {});
+      }
+      await page.send('Page.bringToFront');
+      await quickGame(1);
+      const four = await lines();
+      expect(four.length === 4, `after a game in each of two tabs the table holds ${four.length}: ` +
+        four.join(' | '));
+      const stored = await page.evaluate(`Object.keys(localStorage)
+        .filter((k) => k.startsWith('coopwell.scores/')).length`);
+      expect(stored === 4, `${stored} recordings kept for 4 entries`);
+
+      // Damaged: said once, set aside, a new table begun by the next game.
+      const damaged = 'coopwell scores 1\nthis is not an entry\n';
+      await page.evaluate(`localStorage.setItem('coopwell.scores', ${JSON.stringify(damaged)})`);
+      await load(url);
+      const said = await message();
+      expect(/^The table of best games kept in this browser is damaged \(line 2: [^)]*\): it is set aside as coopwell\.scores\.damaged and a new one begun\.$/.test(said),
+        `the page says "${said}"`);
+      const aside = await page.evaluate('localStorage.getItem("coopwell.scores.damaged")');
+      expect(aside === damaged, 'the damaged table was not kept aside: ' + JSON.stringify(aside));
+      expect((await table()) === '', 'the damaged table is still in use');
+      await quickGame(1);
+      const fresh = await lines();
+      expect(fresh.length === 1, 'the new table holds ' + fresh.join(' | '));
+      await page.evaluate(forget);
+      await page.send('Emulation.clearDeviceMetricsOverride');
+      return `${two.join(' | ')}; ${verdict}; "${said}"`;
+    });
+
     await check('settings: right bound to d walks right and the page keeps d from the browser; ' +
       'kept over a reload with mute; bad stored settings said, the defaults used', async () => {
       await load();
