@@ -210,20 +210,16 @@ e2e_focus() {
   xdotool mousemove --window "$1" 4 4
 }
 
-# e2e_screenshot OUT.ppm [WINDOW]: the whole screen, or one window's part of it, as a PPM. A
-# window is cut from a dump of the root window: `xwd -id` of an SDL window applies the window's
-# own colormap to its true-colour pixels and gets the colours wrong. The dump goes straight to
-# the shot tool, which converts and cuts it in one step.
+# e2e_screenshot OUT.ppm [WINDOW]: the whole screen, or one window, as a PPM. The dump goes
+# straight to the shot tool, which converts it by the screen's colour masks in one step (so a
+# window's own colormap, which `xwdtopnm` would apply to an SDL window's true-colour pixels, plays
+# no part) and only the window's pixels cross from the X server.
 e2e_screenshot() {
   e2e_need xwd
-  local out=$1 win=${2:-} rect=()
-  if [[ -n "$win" ]]; then
-    local x y w h
-    read -r x y w h < <(e2e_window_geometry "$win")
-    rect=("$x" "$y" "$w" "$h")
-  fi
-  xwd -silent -root | shot from-xwd - "$out" "${rect[@]}" 2>"$out.err" || {
-    [[ -n "$win" ]] && grep -q "not inside" "$out.err" && e2e_fail "window $win is not on the screen"
+  local out=$1 win=${2:-} dump_of=(-root)
+  [[ -n "$win" ]] && dump_of=(-id "$win")
+  xwd -silent "${dump_of[@]}" 2>"$out.err" | shot from-xwd - "$out" 2>>"$out.err" || {
+    [[ -n "$win" ]] && e2e_fail "no screenshot of window $win: $(cat "$out.err")"
     e2e_fail "screenshot failed: $(cat "$out.err")"
   }
   rm -f "$out.err"
