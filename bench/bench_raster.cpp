@@ -45,23 +45,12 @@ void BM_BusyFrameCallbacks(benchmark::State &state) {
 }
 BENCHMARK(BM_BusyFrameCallbacks);
 
-// The rebuild at every level start and every life: clear, every tile, the score line and the
-// cage, then everything that moves.
+// The whole picture drawn from the state, as at every level start, every life and a rewind:
+// clear, every tile, the score line and the cage, then everything that moves.
 void BM_LevelRebuild(benchmark::State &state) {
     start_level_in_play();
     for (auto _ : state) {
-        ClearScreen();
-        for (int y = 0; y < MAP_HEIGHT; y++)
-            for (int x = 0; x < MAP_WIDTH; x++)
-                if (int v = levelmap[x + MAP_WIDTH * y]) DrawTile(x, y, v);
-        DrawHUD();
-        DrawCage();
-        DrawLift(lift_x, lift_y[0]);
-        DrawLift(lift_x, lift_y[1]);
-        DrawBigDuck();
-        for (int i = 0; i < num_ducks; i++) DrawDuck(i);
-        DrawPlayer();
-        DrawLife(all_player_data[current_player].lives);
+        DrawWholePicture();
         benchmark::DoNotOptimize(pixels[100][80]);
     }
 }
