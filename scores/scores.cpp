@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <set>
 
 #include "files.h"
@@ -430,20 +431,28 @@ bool write_recording(const std::string &folder, const std::vector<uint8_t> &byte
     return false;
 }
 
-}  // namespace
-
-bool load(const std::string &folder, Table *table, Messages *messages) {
-    table->entries.clear();
+// The folder made and the table's lock taken, held while `lock` lives; false, said in
+// `messages`, when either cannot be had.
+bool lock_folder(const std::string &folder, std::optional<Lock> *lock, Messages *messages) {
     std::string error;
     if (!make_folder(folder, &error)) {
         messages->push_back("cannot keep the score table: " + error);
         return false;
     }
-    Lock lock(folder);
-    if (!lock.held()) {
-        messages->push_back(lock.error());
+    lock->emplace(folder);
+    if (!(*lock)->held()) {
+        messages->push_back((*lock)->error());
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool load(const std::string &folder, Table *table, Messages *messages) {
+    table->entries.clear();
+    std::optional<Lock> lock;
+    if (!lock_folder(folder, &lock, messages)) return false;
     return read_locked(folder, table, messages);
 }
 
@@ -451,16 +460,8 @@ bool offer(const std::string &folder, const std::vector<Entry> &entries,
            const std::vector<uint8_t> &recording, int64_t now, Offer *out, Messages *messages) {
     out->table.entries.clear();
     out->marked.clear();
-    std::string error;
-    if (!make_folder(folder, &error)) {
-        messages->push_back("cannot keep the score table: " + error);
-        return false;
-    }
-    Lock lock(folder);
-    if (!lock.held()) {
-        messages->push_back(lock.error());
-        return false;
-    }
+    std::optional<Lock> lock;
+    if (!lock_folder(folder, &lock, messages)) return false;
     Table old;
     if (!read_locked(folder, &old, messages)) return false;
     out->table = old;
@@ -483,7 +484,7 @@ bool offer(const std::string &folder, const std::vector<Entry> &entries,
     if (!enters) return true;  // nothing written, nothing left behind
 
     // The recording first, so the table never names one that is not there.
-    std::string name;
+    std::string name, error;
     if (!write_recording(folder, recording, now, &name, &error)) {
         messages->push_back("cannot save the game's recording in " + folder + ": " + error);
         return false;
