@@ -54,6 +54,8 @@ e2e_init() {
 _e2e_cleanup() {
   local status=$?
   _e2e_stop_started
+  # Parts cut short (the script stopped, say by a time limit): what they said so far.
+  _e2e_show_parts
   if [[ -n "$E2E_TMP" && "${E2E_KEEP:-0}" != 1 ]]; then
     rm -rf "$E2E_TMP"
   elif [[ -n "$E2E_TMP" ]]; then
@@ -114,14 +116,21 @@ _e2e_run_part() {
 # e2e_wait_parts: waits for every part started, shows each one's output in turn, and fails
 # naming the parts that failed.
 e2e_wait_parts() {
-  local part failed=()
+  local part failed_parts=()
   for part in "${_e2e_parts[@]}"; do
-    wait "${part%%:*}" || failed+=("${part#*:}")
+    wait "${part%%:*}" || failed_parts+=("${part#*:}")
+  done
+  _e2e_show_parts
+  ((${#failed_parts[@]} == 0)) || e2e_fail "failed: ${failed_parts[*]}"
+}
+
+_e2e_show_parts() {
+  local part
+  for part in "${_e2e_parts[@]}"; do
     echo "---- $E2E_NAME: ${part#*:} ----"
-    cat "$E2E_TMP/${part#*:}.log"
+    cat "$E2E_TMP/${part#*:}.log" 2>/dev/null
   done
   _e2e_parts=()
-  ((${#failed[@]} == 0)) || e2e_fail "failed: ${failed[*]}"
 }
 
 # e2e_fail MESSAGE...: reports and ends the test with status 1; a terminal test also shows the
