@@ -38,6 +38,7 @@ E2E_PID=
 E2E_ARTIFACTS="$COOPWELL_BIN_DIR/e2e-artifacts"
 _e2e_pids=()
 E2E_TMUX=()
+_e2e_part=
 
 # e2e_init NAME: a private temp dir and the cleanup trap. Call first.
 e2e_init() {
@@ -103,7 +104,7 @@ e2e_part() {
 
 # The part's own shell (started in the background).
 _e2e_run_part() {
-  _e2e_pids=() E2E_TMUX=() E2E_PID=
+  _e2e_pids=() E2E_TMUX=() E2E_PID='' _e2e_part=$1
   E2E_TMP="$E2E_TMP/$1"
   export XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" \
     XDG_STATE_HOME="$E2E_TMP/state"
@@ -321,7 +322,7 @@ e2e_key_tap() { xdotool key "$1"; }
 e2e_tmux() {
   if [[ ${#E2E_TMUX[@]} -eq 0 ]]; then
     e2e_need tmux
-    E2E_TMUX=(tmux -L "coopwell-$E2E_NAME-$$" -f /dev/null)
+    E2E_TMUX=(tmux -L "coopwell-$E2E_NAME-$$${_e2e_part:+-$_e2e_part}" -f /dev/null)
   fi
   "${E2E_TMUX[@]}" "$@"
 }
