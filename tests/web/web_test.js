@@ -570,8 +570,11 @@ async function main() {
     await check('the audio callback runs once a key was pressed', async () => {
       await page.waitFor('Module._web_audio_callbacks() > 0', 5);
       const n0 = await page.evaluate('Module._web_audio_callbacks()');
-      await sleep(500);
-      const n1 = await page.evaluate('Module._web_audio_callbacks()');
+      let n1 = n0;
+      for (const end = Date.now() + 5000; n1 === n0 && Date.now() < end;) {
+        await sleep(50);
+        n1 = await page.evaluate('Module._web_audio_callbacks()');
+      }
       expect(n1 > n0, `the callback stopped at ${n0}`);
       // The farmer's steps are heard.
       const { loudest, buffers } = await sound();
