@@ -1080,7 +1080,10 @@ async function main() {
       await page.keyUp('ArrowLeft');
       await page.tap('l');
       await sleep(500);
-      await walkRight();
+      // Right held on layout 2 (walkRight reads the farmer's place against layout 1's eggs).
+      await page.keyDown('ArrowRight');
+      await sleep(1000);
+      await page.keyUp('ArrowRight');
       // Paused, with no key changed since the last frames (a key let go between frames is in
       // the state until the next frame records it): no frame runs between the digest and the
       // recording taken.
