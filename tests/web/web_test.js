@@ -820,16 +820,23 @@ async function main() {
         const x3 = farmerX(await picture(), layouts[0]);
         await sleep(400);
         const x4 = farmerX(await picture(), layouts[0]);
-        // The rewind button held: the walk right is taken back, no frame played forwards.
+        // The rewind button held: the walk right is taken back (after the time he stood,
+        // which goes back first), no frame played forwards.
         const [bx, by] = await page.centre('#pad [aria-label=rewind]');
         await page.touch('touchStart', bx, by);
         const n5 = await frames();
-        await sleep(500);
+        let x5 = x4;
+        for (const end = Date.now() + 6000; x5 >= x4 && Date.now() < end;) {
+          await sleep(100);
+          x5 = farmerX(await picture(), layouts[0]);
+        }
         const n6 = await frames();
-        const x5 = farmerX(await picture(), layouts[0]);
         await page.touch('touchEnd', bx, by);
-        await sleep(300);
-        const n7 = await frames();
+        let n7 = n6;
+        for (const end = Date.now() + 5000; n7 <= n6 && Date.now() < end;) {
+          await sleep(50);
+          n7 = await frames();
+        }
         await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
         await page.send('Emulation.clearDeviceMetricsOverride');
         expect(x1 < x0 - 5, `the finger on the left button did not walk left: ${x0} to ${x1}`);
