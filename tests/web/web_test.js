@@ -820,16 +820,23 @@ async function main() {
         const x3 = farmerX(await picture(), layouts[0]);
         await sleep(400);
         const x4 = farmerX(await picture(), layouts[0]);
-        // The rewind button held: the walk right is taken back, no frame played forwards.
+        // The rewind button held: the walk right is taken back (after the time he stood,
+        // which goes back first), no frame played forwards.
         const [bx, by] = await page.centre('#pad [aria-label=rewind]');
         await page.touch('touchStart', bx, by);
         const n5 = await frames();
-        await sleep(500);
+        let x5 = x4;
+        for (const end = Date.now() + 6000; x5 >= x4 && Date.now() < end;) {
+          await sleep(100);
+          x5 = farmerX(await picture(), layouts[0]);
+        }
         const n6 = await frames();
-        const x5 = farmerX(await picture(), layouts[0]);
         await page.touch('touchEnd', bx, by);
-        await sleep(300);
-        const n7 = await frames();
+        let n7 = n6;
+        for (const end = Date.now() + 5000; n7 <= n6 && Date.now() < end;) {
+          await sleep(50);
+          n7 = await frames();
+        }
         await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
         await page.send('Emulation.clearDeviceMetricsOverride');
         expect(x1 < x0 - 5, `the finger on the left button did not walk left: ${x0} to ${x1}`);
@@ -1080,7 +1087,10 @@ async function main() {
       await page.keyUp('ArrowLeft');
       await page.tap('l');
       await sleep(500);
-      await walkRight();
+      // Right held on layout 2 (walkRight reads the farmer's place against layout 1's eggs).
+      await page.keyDown('ArrowRight');
+      await sleep(1000);
+      await page.keyUp('ArrowRight');
       // Paused, with no key changed since the last frames (a key let go between frames is in
       // the state until the next frame records it): no frame runs between the digest and the
       // recording taken.
