@@ -150,30 +150,29 @@ at_the_server() {
     awk 'FNR == 1 { f++ } f == 1 && $1 == "R" { ready = $2 } f == 1 && $1 == "D" { d++ }
          f == 2 && $1 == "P" && $4 > ready { p++ } END { print p + 0, d + 0 }' \
       "$E2E_TMP/damage" "$E2E_TMP/trace"
-}
-same_counts() { read -r p d < <(counts) && ((p == d && p > 0)); }
-for c in "sdl 2" "sdl 9" "gl 2" "gl2 2"; do
-  read -r prog scale <<<"$c"
-  rm -f "$E2E_TMP/mark" "$E2E_TMP/trace" "$E2E_TMP/damage"
-  # The game's first frame waits for the watcher.
-  e2e_spawn env FREEZE_FRAME=60 FREEZE_MARK="$E2E_TMP/mark" FREEZE_HOLD="$E2E_TMP/damage" \
-    LD_PRELOAD="$trace_lib $freeze_lib" FRAMETRACE_OUT="$E2E_TMP/trace" \
-    "$(e2e_program "$prog")" "$scale"
-  game=$E2E_PID
-  window=$(e2e_wait_window coopwell 30)
-  "$watch" "$window" "$E2E_TMP/damage" &
-  e2e_track $!
-  e2e_wait_until 60 test -e "$E2E_TMP/mark"
-  # The watcher reads its events in its own time: wait for it, up to a limit.
-  for _ in $(seq 50); do same_counts && break; sleep 0.1; done
-  read -r p d < <(counts)
-  E2E_PID=$game
-  stop
-  ((p > 0)) || e2e_fail "coopwell-$c: no presents noted"
-  e2e_expect_eq "$d" "$p" "coopwell-$c: pictures at the X server against pictures presented"
-  e2e_note "coopwell-$c: $p pictures presented since the watch began, $d at the X server"
-done
-
+  }
+  same_counts() { read -r p d < <(counts) && ((p == d && p > 0)); }
+  for c in "sdl 2" "sdl 9" "gl 2" "gl2 2"; do
+    read -r prog scale <<<"$c"
+    rm -f "$E2E_TMP/mark" "$E2E_TMP/trace" "$E2E_TMP/damage"
+    # The game's first frame waits for the watcher.
+    e2e_spawn env FREEZE_FRAME=60 FREEZE_MARK="$E2E_TMP/mark" FREEZE_HOLD="$E2E_TMP/damage" \
+      LD_PRELOAD="$trace_lib $freeze_lib" FRAMETRACE_OUT="$E2E_TMP/trace" \
+      "$(e2e_program "$prog")" "$scale"
+    game=$E2E_PID
+    window=$(e2e_wait_window coopwell 30)
+    "$watch" "$window" "$E2E_TMP/damage" &
+    e2e_track $!
+    e2e_wait_until 60 test -e "$E2E_TMP/mark"
+    # The watcher reads its events in its own time: wait for it, up to a limit.
+    for _ in $(seq 50); do same_counts && break; sleep 0.1; done
+    read -r p d < <(counts)
+    E2E_PID=$game
+    stop
+    ((p > 0)) || e2e_fail "coopwell-$c: no presents noted"
+    e2e_expect_eq "$d" "$p" "coopwell-$c: pictures at the X server against pictures presented"
+    e2e_note "coopwell-$c: $p pictures presented since the watch began, $d at the X server"
+  done
 }
 
 # ---- 4. Late frames leave their pictures out, and say so ---------------------------------------------
