@@ -45,6 +45,12 @@ ends_within() {
 
 # presents FROM_LINE: present times (ns) noted from that line of the trace on.
 presents() { awk -v from="$1" 'NR >= from && $1 == "P" { print $2 }' "$E2E_TMP/trace"; }
+# first_second FROM_LINE: the presents in the second that began with the first one from that
+# line on; fails until the trace reaches past that second.
+first_second() {
+  presents "$1" | awk 'NR == 1 { t0 = $1 } $1 - t0 < 1e9 { n++; next } { past = 1 }
+                       END { if (!past) exit 1; print n }'
+}
 # presented N: the program has presented at least N pictures (it is playing).
 presented() { [[ -e $E2E_TMP/trace ]] && (($(presents 1 | wc -l) >= $1)); }
 
@@ -72,9 +78,10 @@ pace() {
   sleep 2
   from=$(wc -l <"$E2E_TMP/trace")
   kill -CONT "$E2E_PID"
-  sleep 1
-  # One second at 33 frames a second, not the 66 frames missed on top.
-  resumed=$(presents "$from" | wc -l)
+  # One second at 33 frames a second, not the 66 frames missed on top: the frames of the first
+  # second after the stop, by the program's own clock (a busy machine may wake this script late).
+  e2e_wait_until 30 first_second "$from"
+  resumed=$(first_second "$from")
   e2e_note "coopwell-$frontend: $resumed frames in the second after a 2 s stop"
   ((resumed <= 45)) || e2e_fail "coopwell-$frontend replayed the stop: $resumed frames in 1 s"
 

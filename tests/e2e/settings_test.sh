@@ -70,8 +70,8 @@ INI
   # ---- m was written back, the file's own lines kept ------------------------------------------------
   expected="$(cat "$E2E_TMP/before.ini")
 
-  [sound]
-  mute = yes"
+[sound]
+mute = yes"
   e2e_expect_eq "$(cat "$ini")" "$expected" "the file after m and q"
 
   # ---- The next start is silent --------------------------------------------------------------------
@@ -112,11 +112,11 @@ INI
   e2e_wait_exit "$E2E_PID"
   e2e_expect_eq "$E2E_STATUS" 0 "exit status with a bad file"
   e2e_expect_eq "$(errors)" "coopwell: $ini:2: bad value \"12\" for scale (expected a whole number from 1 to 9)
-  coopwell: $ini:3: bad value \"maybe\" for fullscreen (expected yes or no)
-  coopwell: $ini:5: unknown key \"spacebar\" for jump (expected key names as SDL names them (Left, period, d, space, F11...))
-  coopwell: $ini:7: the key \"F11\" is bound to fullscreen already (expected each key bound to one action; left keeps comma Left)
-  coopwell: $ini:9: bad value \"50 # half\" for volume (expected a whole number from 0 to 100)
-  coopwell: $ini is left as it was (it has problems, said at start); not saved: mute = yes" \
+coopwell: $ini:3: bad value \"maybe\" for fullscreen (expected yes or no)
+coopwell: $ini:5: unknown key \"spacebar\" for jump (expected key names as SDL names them (Left, period, d, space, F11...))
+coopwell: $ini:7: the key \"F11\" is bound to fullscreen already (expected each key bound to one action; left keeps comma Left)
+coopwell: $ini:9: bad value \"50 # half\" for volume (expected a whole number from 0 to 100)
+coopwell: $ini is left as it was (it has problems, said at start); not saved: mute = yes" \
     "warnings of a bad file"
   cmp -s "$ini" "$E2E_TMP/bad.ini" || e2e_fail "the bad file was changed"
 }
