@@ -63,7 +63,9 @@ pace() {
   e2e_wait_until 30 presented 10
   from=$(wc -l <"$E2E_TMP/trace")
   # Keys typed all the while: input must never make a frame come before its turn.
-  for _ in $(seq 30); do xdotool key --delay 30 z a z a; done
+  # (One xdotool for the 120 keys: starting one for each few keys is slow on a busy machine.)
+  # shellcheck disable=SC2046 # the keys, split on purpose
+  xdotool key --delay 30 $(printf 'z a %.0s' $(seq 60))
   sleep 0.5
   # Behind schedule the game catches up with frames back to back, but it never runs more
   # frames than the 30 ms schedule has turns, give or take the six frames of delay it catches
