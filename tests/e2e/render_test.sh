@@ -66,6 +66,9 @@ SDL_HOLD_READY=$t/held SDL_HOLD_RELEASE=$t/release LD_PRELOAD=$hold \
   "$sdl" 1 --replay "$kept" >"$t/play.out" 2>"$t/play.err" &
 play_pid=$!
 e2e_track "$play_pid"
+# The renders below are work that can wait: on a busy machine the playing program's frames come
+# on time first (late frames mix its sounds apart from the render's).
+renice -n 10 -p $$ >/dev/null
 
 # ---- The GIF ----------------------------------------------------------------------------------
 out=$("$replay" render "$kept" "$t/game.gif")
