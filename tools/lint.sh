@@ -37,7 +37,8 @@ while IFS= read -r f; do
     scripts+=("$f")
   fi
 done < <(git ls-files)
-if ! shellcheck "${scripts[@]}"; then
+# A few scripts to each shellcheck, as many at once as there are processors: most of lint's time.
+if ! printf '%s\0' "${scripts[@]}" | xargs -0 -n 8 -P "$(nproc)" shellcheck; then
   echo "lint: shellcheck found the problems above" >&2
   failed=1
 fi

@@ -6,11 +6,13 @@
 //
 //   node web_test.js URL DESKTOP_FIRST_FRAME.ppm LAYOUTS_HEADER ARTIFACTS_DIR [RECORDING DIGEST]
 //
-// The desktop frame is coopwell-sdl's window at scale 1 (320 x 240). RECORDING, served beside
-// the page, is played in the page, which must end on DIGEST (16 hex digits), the state digest
-// that the desktop's verifier finds. COOPWELL_REPLAY_TOOL, when set, is the desktop's
-// coopwell-replay, which checks the recordings the page saves. Prints one line per check
-// and "N passed, N failed" at the end; exits 1 when a check failed.
+// The desktop frame is coopwell-sdl's picture of a game's first frame at scale 1 (320 x 240).
+// RECORDING, served beside the page, is played in the page, which must end on DIGEST (16 hex
+// digits), the state digest that the desktop's verifier finds. COOPWELL_REPLAY_TOOL, when set,
+// is the desktop's coopwell-replay, which checks the recordings the page saves.
+// COOPWELL_WEB_PART=screen or games runs one part of the checks (see PARTS). Prints one line
+// per check with the seconds it took, and "N passed, N failed" at the end; exits 1 when a
+// check failed.
 'use strict';
 
 const fs = require('fs');
@@ -225,15 +227,34 @@ let passed = 0;
 let failed = 0;
 // COOPWELL_WEB_ONLY (a regular expression) runs only the checks whose names it matches.
 const only = process.env.COOPWELL_WEB_ONLY ? new RegExp(process.env.COOPWELL_WEB_ONLY) : null;
+// The checks come in two parts of about equal length, each whole in itself (a check that needs
+// what an earlier one left is in its part), so that each can run in a browser and against a
+// server of its own, side by side with the other. COOPWELL_WEB_PART names the one to run;
+// unset, both run in one browser, one after the other.
+const PARTS = ['screen', 'games'];
+const onlyPart = process.env.COOPWELL_WEB_PART || '';
+if (onlyPart && !PARTS.includes(onlyPart)) {
+  console.error(`COOPWELL_WEB_PART is "${onlyPart}", not one of ${PARTS.join(', ')}`);
+  process.exit(2);
+}
+// The part the checks that follow belong to ('' for a check that every part makes).
+let part = '';
+function partOf(name) {
+  if (name && !PARTS.includes(name)) throw new Error('no part ' + name);
+  part = name;
+}
 async function check(name, fn) {
   if (only && !only.test(name)) return;
+  if (onlyPart && part && part !== onlyPart) return;
+  const t0 = Date.now();
+  const took = () => ((Date.now() - t0) / 1000).toFixed(1) + ' s';
   try {
     const note = await fn();
     passed++;
-    console.log('ok: ' + name + (note ? ' (' + note + ')' : ''));
+    console.log('ok: [' + took() + '] ' + name + (note ? ' (' + note + ')' : ''));
   } catch (e) {
     failed++;
-    console.log('FAIL: ' + name + ': ' + e.message);
+    console.log('FAIL: [' + took() + '] ' + name + ': ' + e.message);
   }
 }
 function expect(ok, what) {
@@ -242,7 +263,6 @@ function expect(ok, what) {
 
 async function main() {
   const layouts = readLayouts(layoutsHeader);
-  const desktop = readPpm(desktopPpm);
   const browser = await Browser.launch();
   const page = await browser.newPage();
   const frames = (p = page) => p.evaluate('Module._web_frames()');
@@ -278,11 +298,16 @@ async function main() {
     await page.waitFor('document.body.dataset.ready === "1" && Module._web_frames() >= 1', 20);
   };
   const message = (p = page) => p.evaluate('document.getElementById("message").textContent');
-  // The game is running when its frames go on.
+  // The game is running when its frames go on: more than 3 in 300 ms (told as soon as they
+  // have; a game that stands still takes the whole 300 ms to tell).
   const running = async () => {
     const n0 = await frames();
-    await sleep(300);
-    return (await frames()) > n0 + 3;
+    for (const end = Date.now() + 300; ;) {
+      const late = Date.now() >= end;
+      if ((await frames()) > n0 + 3) return true;
+      if (late) return false;
+      await sleep(20);
+    }
   };
   // Holds right until the farmer has walked more than 10 pixels, for 3 s at most: how far he
   // went (layout 1).
@@ -348,6 +373,7 @@ async function main() {
     }`);
 
   try {
+    partOf('screen');
     let first;
     await check('the page starts and draws its first frame', async () => {
       const t0 = Date.now();
@@ -364,6 +390,7 @@ async function main() {
     });
 
     await check('the first frame is coopwell-sdl\'s first frame at scale 1', async () => {
+      const desktop = readPpm(desktopPpm);
       expect(desktop.width === 320 && desktop.height === 240,
         `desktop frame is ${desktop.width} x ${desktop.height}`);
       // Pixel for pixel in every 16 x 8 block, except where things move between the two
@@ -543,8 +570,11 @@ async function main() {
     await check('the audio callback runs once a key was pressed', async () => {
       await page.waitFor('Module._web_audio_callbacks() > 0', 5);
       const n0 = await page.evaluate('Module._web_audio_callbacks()');
-      await sleep(500);
-      const n1 = await page.evaluate('Module._web_audio_callbacks()');
+      let n1 = n0;
+      for (const end = Date.now() + 5000; n1 === n0 && Date.now() < end;) {
+        await sleep(50);
+        n1 = await page.evaluate('Module._web_audio_callbacks()');
+      }
       expect(n1 > n0, `the callback stopped at ${n0}`);
       // The farmer's steps are heard.
       const { loudest, buffers } = await sound();
@@ -667,9 +697,11 @@ async function main() {
         const box = (img) => band(img, 27, 58, 0, 9);
         const before = box(turned);
         await page.keyDown('ArrowRight');
-        await sleep(2000);
+        let after = turned;
+        for (const end = Date.now() + 6000; box(after) === before && Date.now() < end;) {
+          after = await shown();
+        }
         await page.keyUp('ArrowRight');
-        const after = await shown();
         expect(box(after) !== before, 'the score did not change when the grain was eaten');
         await page.tap('i');
         await page.evaluate('document.getElementById("view").click()');
@@ -788,16 +820,23 @@ async function main() {
         const x3 = farmerX(await picture(), layouts[0]);
         await sleep(400);
         const x4 = farmerX(await picture(), layouts[0]);
-        // The rewind button held: the walk right is taken back, no frame played forwards.
+        // The rewind button held: the walk right is taken back (after the time he stood,
+        // which goes back first), no frame played forwards.
         const [bx, by] = await page.centre('#pad [aria-label=rewind]');
         await page.touch('touchStart', bx, by);
         const n5 = await frames();
-        await sleep(500);
+        let x5 = x4;
+        for (const end = Date.now() + 6000; x5 >= x4 && Date.now() < end;) {
+          await sleep(100);
+          x5 = farmerX(await picture(), layouts[0]);
+        }
         const n6 = await frames();
-        const x5 = farmerX(await picture(), layouts[0]);
         await page.touch('touchEnd', bx, by);
-        await sleep(300);
-        const n7 = await frames();
+        let n7 = n6;
+        for (const end = Date.now() + 5000; n7 <= n6 && Date.now() < end;) {
+          await sleep(50);
+          n7 = await frames();
+        }
         await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
         await page.send('Emulation.clearDeviceMetricsOverride');
         expect(x1 < x0 - 5, `the finger on the left button did not walk left: ${x0} to ${x1}`);
@@ -1036,6 +1075,7 @@ async function main() {
       return said[1];
     });
 
+    partOf('games');
     await check('a game played in the page, shared: its link plays it to the same digest, its ' +
       'saved file verifies on the desktop', async () => {
       await load();
@@ -1047,7 +1087,10 @@ async function main() {
       await page.keyUp('ArrowLeft');
       await page.tap('l');
       await sleep(500);
-      await walkRight();
+      // Right held on layout 2 (walkRight reads the farmer's place against layout 1's eggs).
+      await page.keyDown('ArrowRight');
+      await sleep(1000);
+      await page.keyUp('ArrowRight');
       // Paused, with no key changed since the last frames (a key let go between frames is in
       // the state until the next frame records it): no frame runs between the digest and the
       // recording taken.
@@ -1222,12 +1265,15 @@ async function main() {
           await p.tap('l');
           await sleep(250);
         }
+        // Left pressed anew every 1.5 s; the table looked at all the while.
         let after = before;
         for (const end = Date.now() + 150000; after === before && Date.now() < end;) {
           await p.keyDown('ArrowLeft');
-          await sleep(1500);
+          for (const hold = Date.now() + 1500; after === before && Date.now() < hold;) {
+            await sleep(100);
+            after = await table();
+          }
           await p.keyUp('ArrowLeft');
-          after = await table();
         }
         expect(after !== before, `no game's end entered the table after ${skips} skips`);
       };
@@ -1398,6 +1444,7 @@ async function main() {
       return `stored "${stored.replace(/\n/g, '\\n')}"; ${said[0]}`;
     });
 
+    partOf('screen');
     await check('settings: the largest picture size and the volume applied and kept; a browser ' +
       'that keeps nothing says so and plays', async () => {
       await atSize(1920, 1100);
@@ -1609,6 +1656,7 @@ async function main() {
       return `cache ${cache}`;
     });
 
+    partOf('');
     await check('the page reported no errors', async () => {
       await sleep(100);
       expect(page.errors.length === 0, page.errors.join('\n'));
