@@ -344,22 +344,32 @@ void Settings::parse(std::string_view text, const std::string &name) {
 void Settings::check_bindings() {
     const auto &all = entries();
     for (int section : {KEYS_SECTION, CURSES_SECTION}) {
+        // Each binding's words and their key tokens, split once a round rather than once for
+        // every pair of actions compared (the file is read at every start, and fuzzed).
+        std::vector<size_t> bound;
+        for (size_t i = 0; i < all.size(); i++)
+            if (all[i].section == section && all[i].kind == KEYS) bound.push_back(i);
+        std::vector<std::vector<std::string>> words(bound.size()), tokens(bound.size());
         for (;;) {
+            for (size_t n = 0; n < bound.size(); n++) {
+                words[n] = split_words(values_[bound[n]].text);
+                tokens[n].clear();
+                for (const std::string &w : words[n]) tokens[n].push_back(key_token(w));
+            }
             int drop = -1;
             std::string key, other;
-            for (size_t i = 0; i < all.size() && drop < 0; i++) {
-                if (all[i].section != section || all[i].kind != KEYS) continue;
-                for (size_t j = i + 1; j < all.size() && drop < 0; j++) {
-                    if (all[j].section != section || all[j].kind != KEYS) continue;
-                    for (const std::string &a : split_words(values_[i].text))
-                        for (const std::string &b : split_words(values_[j].text))
-                            if (drop < 0 && key_token(a) == key_token(b)) {
+            for (size_t n = 0; n < bound.size() && drop < 0; n++) {
+                for (size_t m = n + 1; m < bound.size() && drop < 0; m++) {
+                    for (size_t a = 0; a < tokens[n].size() && drop < 0; a++)
+                        for (size_t b = 0; b < tokens[m].size() && drop < 0; b++)
+                            if (tokens[n][a] == tokens[m][b]) {
                                 // The later file line gives way; a default never does.
+                                const size_t i = bound[n], j = bound[m];
                                 int li = values_[i].line, lj = values_[j].line;
                                 bool take_j = lj >= 0 && (li < 0 || lj > li);
                                 drop = int(take_j ? j : i);
                                 other = take_j ? all[i].name : all[j].name;
-                                key = take_j ? b : a;
+                                key = take_j ? words[m][b] : words[n][a];
                             }
                 }
             }

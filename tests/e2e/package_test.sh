@@ -27,9 +27,11 @@ done
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/coopwell-package.XXXXXX") || fail "cannot make a temp dir"
 TMUX_CMD=(tmux -L "coopwell-package-$$-$RANDOM" -f /dev/null)
 installed=0
+lintian_pid=
 
 cleanup() {
     local status=$?
+    [[ -n $lintian_pid ]] && kill "$lintian_pid" 2>/dev/null
     "${TMUX_CMD[@]}" kill-server 2>/dev/null || true
     if [[ $installed == 1 ]]; then
         if ! dpkg --purge coopwell >"$TMP/remove.log" 2>&1; then
@@ -159,19 +161,25 @@ for p in "${programs[@]}" coopwell-replay; do
 done
 
 # ---- lintian, as the Debian archive runs it ----
-# No errors or warnings; and none of the tags for missing hardening or unstripped sections,
-# which this lintian only reports as information.
-lintian_status=0
+# It takes a while: it looks at the package while the checks below run, and is heard at the end
+# (lintian_verdict). No errors or warnings; and none of the tags for missing hardening or
+# unstripped sections, which this lintian only reports as information.
 lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" >"$TMP/lintian" \
-    2>"$TMP/lintian.err" || lintian_status=$?
-if [[ $lintian_status != 0 ]]; then
-    cat "$TMP/lintian" "$TMP/lintian.err" >&2
-    fail "lintian found errors or warnings (status $lintian_status)"
-fi
-if grep -E 'hardening-|binary-has-unneeded-section|unstripped' "$TMP/lintian" >&2; then
-    fail "lintian: the programs are not hardened or stripped as Debian builds them"
-fi
-note "lintian: $(wc -l <"$TMP/lintian") notes, no errors or warnings"
+    2>"$TMP/lintian.err" &
+lintian_pid=$!
+lintian_verdict() {
+    local lintian_status=0
+    wait "$lintian_pid" || lintian_status=$?
+    lintian_pid=
+    if [[ $lintian_status != 0 ]]; then
+        cat "$TMP/lintian" "$TMP/lintian.err" >&2
+        fail "lintian found errors or warnings (status $lintian_status)"
+    fi
+    if grep -E 'hardening-|binary-has-unneeded-section|unstripped' "$TMP/lintian" >&2; then
+        fail "lintian: the programs are not hardened or stripped as Debian builds them"
+    fi
+    note "lintian: $(wc -l <"$TMP/lintian") notes, no errors or warnings"
+}
 
 for p in "${window_programs[@]}"; do
     entry=$root/usr/share/applications/$p.desktop
@@ -246,11 +254,13 @@ diff "$TMP/packaged" "$TMP/installed" >&2 ||
 # ---- Installed on this machine ----
 if [[ $(id -u) != 0 ]]; then
     note "not root: installing the package with dpkg is not tried"
+    lintian_verdict
     echo PASS
     exit 0
 fi
 if [[ $(dpkg-query -W -f='${Status}' coopwell 2>/dev/null || true) == *" installed" ]]; then
     note "a coopwell package is already installed here: it is left alone and not tried"
+    lintian_verdict
     echo PASS
     exit 0
 fi
@@ -323,4 +333,5 @@ done
 [[ ! -e /usr/share/man/man6/coopwell.6.gz && ! -e /usr/share/applications/coopwell-sdl.desktop ]] ||
     fail "files are left after removal"
 note "removed again"
+lintian_verdict
 echo PASS

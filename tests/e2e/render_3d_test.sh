@@ -38,16 +38,23 @@ render() {
   return 0
 }
 
-# ---- The whole recording, at coopwell-gl2's window size (scale 2) -------------------------------
+# background OUT ARGS...: render OUT ARGS... as a job of its own, while the test goes on; its
+# pid in job[OUT]. rendered OUT: waits for it, failing where it failed.
+declare -A job
+background() {
+  render "$@" >"$t/job-${1##*/}" 2>&1 &
+  job[$1]=$!
+  e2e_track "${job[$1]}"
+}
+rendered() {
+  wait "${job[$1]}" || e2e_fail "$(cat "$t/job-${1##*/}")"
+  cat "$t/job-${1##*/}"
+}
+
+# The two renders of the whole recording run while coopwell-gl2's windows are looked at.
 start=$(date +%s.%N)
-render "$t/game.png" --scale 2
-e2e_note "APNG of 859 frames at 640 x 480 in $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
-# Truecolour: 8-bit RGB, no palette.
-e2e_expect_eq "$(od -An -tx1 -j24 -N2 "$t/game.png" | tr -d ' ')" 0802 "APNG: 8-bit RGB"
-e2e_expect_eq "$(probe "$t/game.png" width,height,nb_read_frames)" "640|480|859" \
-  "APNG: size and frames"
-frame "$t/game.png" 0 "$t/render-first.ppm"
-e2e_save_png "$t/render-first.ppm" render-3d-first-frame
+background "$t/game.png" --scale 2
+background "$t/game.gif"
 
 # ---- The first frame against coopwell-gl2's window -----------------------------------------------
 e2e_start_xvfb 1024x768x24
@@ -73,13 +80,23 @@ gl2_first() {
 }
 gl2_first "$t/gl2-first.ppm" -
 e2e_save_png "$t/gl2-first.ppm" gl2-first-frame
-e2e_expect_eq "$(shot compare "$t/gl2-first.ppm" "$t/render-first.ppm")" same \
-  "the 3D render's first frame against coopwell-gl2's first frame"
 # The turned camera is the perspective view that i gives, lit by the head-light.
-render "$t/turned.png" --scale 2 --camera turned --to 1
-frame "$t/turned.png" 0 "$t/render-turned.ppm"
 gl2_first "$t/gl2-turned.ppm" i
 e2e_save_png "$t/gl2-turned.ppm" gl2-turned-first-frame
+
+# ---- The whole recording, at coopwell-gl2's window size (scale 2) -------------------------------
+rendered "$t/game.png"
+e2e_note "APNG of 859 frames at 640 x 480 (beside the GIF's) in $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
+# Truecolour: 8-bit RGB, no palette.
+e2e_expect_eq "$(od -An -tx1 -j24 -N2 "$t/game.png" | tr -d ' ')" 0802 "APNG: 8-bit RGB"
+e2e_expect_eq "$(probe "$t/game.png" width,height,nb_read_frames)" "640|480|859" \
+  "APNG: size and frames"
+frame "$t/game.png" 0 "$t/render-first.ppm"
+e2e_save_png "$t/render-first.ppm" render-3d-first-frame
+e2e_expect_eq "$(shot compare "$t/gl2-first.ppm" "$t/render-first.ppm")" same \
+  "the 3D render's first frame against coopwell-gl2's first frame"
+render "$t/turned.png" --scale 2 --camera turned --to 1
+frame "$t/turned.png" 0 "$t/render-turned.ppm"
 e2e_save_png "$t/render-turned.ppm" render-3d-turned-first-frame
 e2e_expect_eq "$(shot compare "$t/gl2-turned.ppm" "$t/render-turned.ppm")" same \
   "the turned camera's first frame against coopwell-gl2's after i"
@@ -87,7 +104,7 @@ e2e_expect_eq "$(shot compare "$t/gl2-turned.ppm" "$t/render-turned.ppm")" same 
   e2e_fail "the turned camera's first frame is the flat view's"
 
 # ---- The GIF: 256 colours a frame at most, which the flat view never needs -----------------------
-render "$t/game.gif"
+rendered "$t/game.gif"
 e2e_expect_eq "$(probe "$t/game.gif" width,height,nb_read_frames)" "320|240|859" \
   "GIF: size and frames"
 render "$t/first.png" --to 1

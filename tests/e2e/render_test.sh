@@ -25,10 +25,19 @@ probe() {
   ffprobe -v error -count_frames -select_streams 0 -show_entries "stream=$2" -of \
     compact=nokey=1:print_section=0 "$1"
 }
-# frame FILE N OUT.ppm: picture N (from 0) of an animation, as every frame is shown.
-frame() {
-  ffmpeg -v error -y -i "$1" -vf "select=eq(n\,$2)" -fps_mode passthrough -frames:v 1 \
-    -c:v ppm "$3" || e2e_fail "cannot take frame $2 of $1"
+# frames FILE PREFIX N...: pictures N (from 0) of an animation, as every frame is shown, in
+# PREFIX-N.ppm; one pass over the animation for all of them.
+frames() {
+  local file=$1 prefix=$2 which="" n i=1
+  shift 2
+  for n in "$@"; do which+="${which:++}eq(n\,$n)"; done
+  ffmpeg -v error -y -i "$file" -vf "select=$which" -fps_mode passthrough -c:v ppm \
+    "$prefix-at-%d.ppm" || e2e_fail "cannot take frames $* of $file"
+  # Numbered from 1 in the animation's order.
+  for n in $(printf '%s\n' "$@" | sort -n -u); do
+    mv "$prefix-at-$i.ppm" "$prefix-$n.ppm" 2>/dev/null || e2e_fail "$file has no frame $n"
+    i=$((i + 1))
+  done
 }
 # nothing_left NAME: no file of that name, nor a temporary one beside it.
 nothing_left() {
@@ -36,6 +45,30 @@ nothing_left() {
   compgen -G "$1.*" >/dev/null && e2e_fail "a temporary file was left: $(ls "$1".*)"
   return 0
 }
+
+# ---- coopwell-sdl playing the recording, while the renders below are made and checked ---------
+e2e_start_xvfb
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$t/disk.raw
+# The first frame: coopwell-sdl stopped after it, its picture handed to the X server again.
+e2e_spawn env FREEZE_FRAME=1 FREEZE_SHOW=1 FREEZE_MARK="$t/frozen" LD_PRELOAD="$freeze" \
+  "$sdl" 1 --replay "$kept"
+e2e_wait_until 20 test -e "$t/frozen"
+win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
+[[ -n $win ]] || e2e_fail "no coopwell-sdl window"
+e2e_screenshot "$t/sdl-first.ppm" "$win"
+e2e_save_png "$t/sdl-first.ppm" sdl-first-frame
+kill -KILL "$E2E_PID"
+wait "$E2E_PID" 2>/dev/null
+rm -f "$t/disk.raw"
+# The whole game with its sound, in real time (25.8 s), held as it shuts SDL down: the last
+# picture stays on the screen. Its own output files: the checks below use $t/out and $t/err.
+SDL_HOLD_READY=$t/held SDL_HOLD_RELEASE=$t/release LD_PRELOAD=$hold \
+  "$sdl" 1 --replay "$kept" >"$t/play.out" 2>"$t/play.err" &
+play_pid=$!
+e2e_track "$play_pid"
+# The renders below are work that can wait: on a busy machine the playing program's frames come
+# on time first (late frames mix its sounds apart from the render's).
+renice -n 10 -p $$ >/dev/null
 
 # ---- The GIF ----------------------------------------------------------------------------------
 out=$("$replay" render "$kept" "$t/game.gif")
@@ -57,37 +90,11 @@ e2e_expect_eq "$(od -An -v -tx1 -j13 -N48 "$t/game.gif" | tr -d ' \n')" "$want" 
 size=$(stat -c %s "$t/game.gif")
 ((size < 600000)) || e2e_fail "GIF of $size bytes: whole frames stored?"
 
-# ---- First and last frame against coopwell-sdl ---------------------------------------------------
-e2e_start_xvfb
-export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$t/disk.raw
-# The first frame: coopwell-sdl stopped after it, its picture handed to the X server again.
-e2e_spawn env FREEZE_FRAME=1 FREEZE_SHOW=1 FREEZE_MARK="$t/frozen" LD_PRELOAD="$freeze" \
-  "$sdl" 1 --replay "$kept"
-e2e_wait_until 20 test -e "$t/frozen"
-win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
-[[ -n $win ]] || e2e_fail "no coopwell-sdl window"
-e2e_screenshot "$t/sdl-first.ppm" "$win"
-e2e_save_png "$t/sdl-first.ppm" sdl-first-frame
-kill -KILL "$E2E_PID"
-wait "$E2E_PID" 2>/dev/null
-frame "$t/game.gif" 0 "$t/gif-first.ppm"
-e2e_save_png "$t/gif-first.ppm" gif-first-frame
-e2e_expect_eq "$(shot compare "$t/sdl-first.ppm" "$t/gif-first.ppm")" same \
+# The frames the checks below look at; its first against coopwell-sdl's, taken above.
+frames "$t/game.gif" "$t/gif" 0 1 399 400 858
+e2e_save_png "$t/gif-0.ppm" gif-first-frame
+e2e_expect_eq "$(shot compare "$t/sdl-first.ppm" "$t/gif-0.ppm")" same \
   "GIF's first frame against coopwell-sdl's first frame at scale 1"
-
-# The whole game with its sound, held as it shuts SDL down: the last picture on the screen.
-SDL_HOLD_READY=$t/held SDL_HOLD_RELEASE=$t/release LD_PRELOAD=$hold \
-  e2e_spawn "$sdl" 1 --replay "$kept"
-e2e_wait_until 120 test -e "$t/held"
-win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
-e2e_screenshot "$t/sdl-last.ppm" "$win"
-touch "$t/release"
-e2e_wait_exit "$E2E_PID" 20
-e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl --replay: exit status"
-frame "$t/game.gif" 858 "$t/gif-last.ppm"
-e2e_save_png "$t/gif-last.ppm" gif-last-frame
-e2e_expect_eq "$(shot compare "$t/sdl-last.ppm" "$t/gif-last.ppm")" same \
-  "GIF's last frame against coopwell-sdl's last picture"
 
 # ---- The sound ---------------------------------------------------------------------------------
 "$replay" render "$kept" "$t/game.wav" >/dev/null || e2e_fail "render to WAV failed"
@@ -103,24 +110,12 @@ first_sound=$(od -An -v -td2 -w2 -j44 "$t/game.wav" | awk '
 e2e_expect_eq "$first_sound" \
   "-16383*1 16383*84 -16383*84 16383*84 -16383*84 16383*84 -16383*84 8191*84 -8191*84 8191*84 -8191*84 8191*84 " \
   "the WAV's first sound (the walking tone)"
-# Against what coopwell-sdl played, sound by sound. The render starts each frame's sounds with
-# the first 512-sample buffer mixed after the frame, as the desktop program does when every
-# frame comes on time; a real run on a busy machine runs some frames late and then back to
-# back, so where two sounds meet (a beep restarted, the noise of an egg under the walking
-# beeps) they mix differently, and so does every sound after a cut-short one. A beep heard
-# alone is the same sample for sample; at least half of them must be found in order (62 % in
-# a run on the loaded development machine, the rest cut or mixed by late frames).
-said=$("$compare_sound" "$t/game.wav" "$t/disk.raw" 50)
-e2e_expect_eq "$?" 0 "WAV against coopwell-sdl's disk audio: $said"
-e2e_note "sound against coopwell-sdl's: $said"
-
 # ---- The animated PNG ----------------------------------------------------------------------------
 "$replay" render "$kept" "$t/game.png" >/dev/null || e2e_fail "render to PNG failed"
 e2e_expect_eq "$(probe "$t/game.png" codec_name,width,height,nb_read_frames)" "apng|320|240|859" \
   "APNG: size and frames"
+frames "$t/game.png" "$t/png" 0 1 400 858
 for n in 0 1 400 858; do
-  frame "$t/game.png" "$n" "$t/png-$n.ppm"
-  frame "$t/game.gif" "$n" "$t/gif-$n.ppm"
   e2e_expect_eq "$(shot compare "$t/png-$n.ppm" "$t/gif-$n.ppm")" same "APNG frame $n against the GIF's"
 done
 
@@ -130,10 +125,9 @@ done
 e2e_expect_eq "$(probe "$t/part.gif" width,height,nb_read_frames,duration)" "640|480|1.800000|60" \
   "frames 400 to 459 at scale 2"
 # Frame 400 (the 400th picture, n 399 of the whole) enlarged by 2.
-frame "$t/part.gif" 0 "$t/part-first.ppm"
-frame "$t/game.gif" 399 "$t/gif-399.ppm"
+frames "$t/part.gif" "$t/part" 0
 ffmpeg -v error -y -i "$t/gif-399.ppm" -vf scale=640:480:flags=neighbor -c:v ppm "$t/gif-399x2.ppm"
-e2e_expect_eq "$(shot compare "$t/part-first.ppm" "$t/gif-399x2.ppm")" same \
+e2e_expect_eq "$(shot compare "$t/part-0.ppm" "$t/gif-399x2.ppm")" same \
   "--from 400 --scale 2: the 400th picture, twice the size"
 # Twice as fast: half the length. Frames of 15 ms are shorter than viewers show, so every
 # other one goes: about 430 frames of 20 and 30 ms.
@@ -143,7 +137,12 @@ read -r length frames < <(probe "$t/fast.gif" nb_read_frames,duration | tr '|' '
 ((frames >= 420 && frames <= 440)) || e2e_fail "--speed 2: $frames frames"
 
 # ---- A video with its sound ----------------------------------------------------------------------
-"$replay" render "$kept" "$t/game.mp4" >/dev/null || e2e_fail "render to MP4 failed"
+# Made on a terminal, larger: a render of more than a second, which shows a progress bar.
+script -qec "$replay render $kept $t/game.mp4 --scale 3" "$t/typescript" >/dev/null ||
+  e2e_fail "render to MP4 failed: $(tr '\r' '\n' <"$t/typescript" | tail -3)"
+grep -q 'rendering \[#*\.*\] *[0-9]*% frame' "$t/typescript" || e2e_fail "no progress bar: $(tr '\r' '\n' <"$t/typescript" | tail -3)"
+grep -qF "$t/game.mp4: frames 1 to 859 (25.8 seconds, 960 x 720)" "$t/typescript" ||
+  e2e_fail "render to MP4: $(tr '\r' '\n' <"$t/typescript" | tail -3)"
 streams=$(ffprobe -v error -show_entries stream=codec_type,duration -of compact=nokey=1:print_section=0 "$t/game.mp4")
 e2e_expect_eq "$streams" "video|25.770000
 audio|25.770000" "MP4: one picture and one sound stream, 25.77 s"
@@ -151,10 +150,6 @@ audio|25.770000" "MP4: one picture and one sound stream, 25.77 s"
 streams=$(ffprobe -v error -show_entries stream=codec_type:format=duration -of compact=nokey=1:print_section=0 "$t/game.webm")
 [[ $streams == $'video\naudio\n3.0'* ]] || e2e_fail "WebM streams: $streams"
 
-# A progress bar on a terminal, for a render of more than a second.
-script -qec "$replay render $kept $t/big.mp4 --scale 3" "$t/typescript" >/dev/null
-grep -q 'rendering \[#*\.*\] *[0-9]*% frame' "$t/typescript" || e2e_fail "no progress bar: $(tr '\r' '\n' <"$t/typescript" | tail -3)"
-[[ -s $t/big.mp4 ]] || e2e_fail "the scale 3 video was not written"
 
 # ---- Bad recordings: what verify says, and nothing written -------------------------------------
 head -c 100 "$kept" >"$t/truncated.cwr"
@@ -222,5 +217,29 @@ e2e_expect_eq "$?" 143 "a stopped render: exit status"
 e2e_expect_eq "$(cat "$t/stopped.mp4")" "an older video" "the older file after a stopped render"
 compgen -G "$t/stopped.mp4.*" >/dev/null && e2e_fail "a stopped render left $(ls "$t"/stopped.mp4.*)"
 pgrep -f "ffmpeg .*$t/stopped" >/dev/null && e2e_fail "ffmpeg still runs after a stopped render"
+
+# ---- The last frame and the sound against coopwell-sdl's playing ----------------------------------
+e2e_wait_until 120 test -e "$t/held"
+win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
+[[ -n $win ]] || e2e_fail "no coopwell-sdl window at the end of the game: $(cat "$t/play.err")"
+e2e_screenshot "$t/sdl-last.ppm" "$win"
+touch "$t/release"
+e2e_wait_exit "$play_pid" 20
+e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl --replay: exit status ($(cat "$t/play.err"))"
+e2e_expect_eq "$(grep '^replay ' "$t/play.out")" "replay verified: 859 frames, score 2400, level 2" \
+  "coopwell-sdl --replay: the verdict"
+e2e_save_png "$t/gif-858.ppm" gif-last-frame
+e2e_expect_eq "$(shot compare "$t/sdl-last.ppm" "$t/gif-858.ppm")" same \
+  "GIF's last frame against coopwell-sdl's last picture"
+# Against what coopwell-sdl played, sound by sound. The render starts each frame's sounds with
+# the first 512-sample buffer mixed after the frame, as the desktop program does when every
+# frame comes on time; a real run on a busy machine runs some frames late and then back to
+# back, so where two sounds meet (a beep restarted, the noise of an egg under the walking
+# beeps) they mix differently, and so does every sound after a cut-short one. A beep heard
+# alone is the same sample for sample; at least half of them must be found in order (62 % in
+# a run on the loaded development machine, the rest cut or mixed by late frames).
+said=$("$compare_sound" "$t/game.wav" "$t/disk.raw" 50)
+e2e_expect_eq "$?" 0 "WAV against coopwell-sdl's disk audio: $said"
+e2e_note "sound against coopwell-sdl's: $said"
 
 e2e_note "pass"

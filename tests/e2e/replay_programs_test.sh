@@ -29,19 +29,6 @@ curses_status() {
   e2e_curses_wait_exit "$1" 40
   echo "$E2E_STATUS"
 }
-# A game played by keys: walk, jump, walk back, climb, skip a level.
-curses_play() {
-  e2e_curses_keys .
-  sleep 0.6
-  e2e_curses_keys Space
-  sleep 0.4
-  e2e_curses_keys ,
-  sleep 0.5
-  e2e_curses_keys a
-  sleep 0.3
-  e2e_curses_keys l
-  sleep 0.4
-}
 
 # ---- the SDL programs in Xvfb ------------------------------------------------------------------
 # sdl_start PROGRAM ARGS...: started with its output in $t/out, $t/err; window id in $win.
@@ -50,17 +37,38 @@ sdl_start() {
   win=$(e2e_wait_window coopwell)
   e2e_focus "$win"
 }
-sdl_play() {
-  xdotool keydown period
-  sleep 0.6
-  xdotool keyup period key space
-  sleep 0.4
-  xdotool keydown comma
-  sleep 0.5
-  xdotool keyup comma key a
-  sleep 0.3
-  xdotool key l
-  sleep 0.4
+# spawn NAME PROGRAM ARGS...: started in the background beside others, its output in $t/NAME.out
+# and $t/NAME.err, its pid in pid[NAME].
+declare -A pid
+spawn() {
+  local name=$1
+  shift
+  "$@" >"$t/$name.out" 2>"$t/$name.err" &
+  pid[$name]=$!
+  e2e_track "${pid[$name]}"
+}
+
+# play WHERE...: a game played by keys in coopwell-curses ("curses"), in the focused window
+# ("sdl") or in both at once, the same keys at the same moments: walk, jump, walk back, climb,
+# skip a level.
+play() {
+  local in_curses=0 in_window=0 w
+  for w in "$@"; do
+    [[ $w == curses ]] && in_curses=1
+    [[ $w == sdl ]] && in_window=1
+  done
+  # step TERMINAL-KEY XDOTOOL-WORDS SECONDS
+  step() {
+    ((in_curses)) && e2e_curses_keys "$1"
+    # shellcheck disable=SC2086 # xdotool's words
+    ((in_window)) && xdotool $2
+    sleep "$3"
+  }
+  step . "keydown period" 0.6
+  step Space "keyup period key space" 0.4
+  step , "keydown comma" 0.5
+  step a "keyup comma key a" 0.3
+  step l "key l" 0.4
 }
 
 # verified FILE: the headless verdict must be "replay verified".
@@ -72,34 +80,42 @@ verified() {
 }
 
 # ---- Round trip and cross-program ---------------------------------------------------------------
+# A game in each, played at once.
 curses_start --record "$t/curses.cwr"
-curses_play
+sdl_start "$sdl" --record "$t/sdl.cwr"
+play curses sdl
 e2e_curses_keys Q
+xdotool key q
 e2e_expect_eq "$(curses_status "coopwell-curses --record")" 0 "coopwell-curses --record: exit status"
 from_curses=$(verified "$t/curses.cwr")
 e2e_note "recorded in coopwell-curses: $from_curses"
 "$replay" dump "$t/curses.cwr" | grep -q '^0x[0-9a-f]* 1 1$' || e2e_fail "the level skip is not recorded"
-
-sdl_start "$sdl" --record "$t/sdl.cwr"
-sdl_play
-xdotool key q
 e2e_wait_exit "$E2E_PID"
 e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl --record: exit status"
 from_sdl=$(verified "$t/sdl.cwr")
 e2e_note "recorded in coopwell-sdl: $from_sdl"
 
-# The terminal's recording in the three SDL programs; a look at coopwell-sdl on the way.
-for p in "$sdl" "$gl" "$gl2"; do
-  sdl_start "$p" --replay "$t/curses.cwr"
-  if [[ $p == "$sdl" ]]; then
-    e2e_screenshot "$t/playing.ppm" "$win"
-    e2e_save_png "$t/playing.ppm" sdl-playing-curses-recording
-  fi
-  e2e_wait_exit "$E2E_PID" 40
-  e2e_expect_eq "$E2E_STATUS/$(grep '^replay ' "$t/out")" "0/$from_curses" "$(basename "$p") --replay curses.cwr"
-done
-# The window's recording in the terminal: the verdict on the terminal's normal screen.
+# The window's recording in the terminal, and the terminal's in the three SDL programs, all
+# playing at once; a look at coopwell-sdl on the way. Each window has an X server of its own: a
+# window that loses the focus holds its game.
 curses_start --replay "$t/sdl.cwr"
+spawn sdl "$sdl" --replay "$t/curses.cwr"
+E2E_PID=${pid[sdl]}
+win=$(e2e_wait_window coopwell)
+e2e_screenshot "$t/playing.ppm" "$win"
+e2e_save_png "$t/playing.ppm" sdl-playing-curses-recording
+first_display=$DISPLAY
+for name in gl gl2; do
+  e2e_start_xvfb >/dev/null
+  spawn "$name" "${!name}" --replay "$t/curses.cwr"
+done
+export DISPLAY=$first_display
+for name in sdl gl gl2; do
+  e2e_wait_exit "${pid[$name]}" 40
+  e2e_expect_eq "$E2E_STATUS/$(grep '^replay ' "$t/$name.out")" "0/$from_curses" \
+    "coopwell-$name --replay curses.cwr ($(cat "$t/$name.err"))"
+done
+# The verdict on the terminal's normal screen.
 e2e_expect_eq "$(curses_status "coopwell-curses --replay")" 0 "coopwell-curses --replay sdl.cwr: exit status"
 e2e_tmux capture-pane -p -J -t game | grep -qxF "$from_sdl" ||
   e2e_fail "coopwell-curses --replay: no verdict \"$from_sdl\" on the screen"
@@ -124,31 +140,33 @@ e2e_expect_eq "$E2E_STATUS" 0 "replay stopped by q: exit status"
 grep -qE '^replay stopped at frame [0-9]+ of 859$' "$t/out" || e2e_fail "stopped replay: $(cat "$t/out")"
 
 # ---- Every way out leaves a recording that verifies -------------------------------------------
-# SDL programs: signal, then the exit status it must end with (SDL turns SIGINT and SIGTERM
-# into a quit event).
-for c in "TERM" "INT" "HUP" "close"; do
+# Each round plays coopwell-sdl and coopwell-curses at once, then ends them: coopwell-sdl by a
+# signal or its window closed (SDL turns SIGINT and SIGTERM into a quit event), the terminal
+# program by a signal or Ctrl-C, of which it dies, with its exit status, after putting the
+# terminal back.
+sdl_ways=(TERM INT HUP close)
+curses_ways=("TERM 143" "C-c 130" "HUP 129" "")
+for i in "${!sdl_ways[@]}"; do
+  c=${sdl_ways[i]}
+  read -r how want <<<"${curses_ways[i]}"
+  [[ -n $how ]] && curses_start --record "$t/curses-$how.cwr"
   # A background job starts with SIGINT ignored; a program started from a terminal does not.
   sdl_start env --default-signal=INT "$sdl" --record "$t/out-$c.cwr"
-  sdl_play
+  play sdl ${how:+curses}
   if [[ $c == close ]]; then
     "$closewin" "$win" || e2e_fail "could not ask the window to close"
   else
     kill -s "$c" "$E2E_PID"
   fi
+  if [[ $how == C-c ]]; then
+    e2e_curses_keys C-c
+  elif [[ -n $how ]]; then
+    kill -s "$how" "$(e2e_curses_pid)"
+  fi
   e2e_wait_exit "$E2E_PID"
   e2e_note "coopwell-sdl, $c: exit status $E2E_STATUS, $(verified "$t/out-$c.cwr")"
   compgen -G "$t/out-$c.cwr.*" >/dev/null && e2e_fail "$c: a temporary file was left behind"
-done
-# The terminal program dies of the signal after putting the terminal back.
-for c in "TERM 143" "C-c 130" "HUP 129"; do
-  read -r how want <<<"$c"
-  curses_start --record "$t/curses-$how.cwr"
-  curses_play
-  if [[ $how == C-c ]]; then
-    e2e_curses_keys C-c
-  else
-    kill -s "$how" "$(e2e_curses_pid)"
-  fi
+  [[ -n $how ]] || continue
   e2e_expect_eq "$(curses_status "coopwell-curses, $how")" "$want" "coopwell-curses, $how: exit status"
   e2e_note "coopwell-curses, $how: $(verified "$t/curses-$how.cwr")"
 done
@@ -200,7 +218,11 @@ sleep 0.3
 xdotool key q
 e2e_wait_exit "$E2E_PID"
 e2e_expect_eq "$E2E_STATUS" 0 "full disk: exit status"
-sleep 0.2
+# The message comes through the pipe's reader, which may end a moment after the program.
+for _ in {1..100}; do
+  grep -qF "cannot record to $t/full.cwr" "$t/err" && break
+  sleep 0.1
+done
 grep -qxF "coopwell-sdl: cannot record to $t/full.cwr: writing: File too large; the file is left as it was" \
   "$t/err" || e2e_fail "full disk: $(cat "$t/err")"
 e2e_expect_eq "$(cat "$t/full.cwr")" "an older file" "the file after a full disk"

@@ -103,6 +103,47 @@ grep -q "does not match: its game ends with level 4$" <<<"$out" || e2e_fail "no 
 e2e_note "a changed level: $(grep 'does not match' <<<"$out")"
 cp "$E2E_TMP/table.good" "$table"
 
+# ---- Two programs ending games at once --------------------------------------------------------
+# In a folder of their own, from no table, while coopwell-sdl (below) plays on the table above.
+two_at_once() {
+  # (Set in the programs' command: tmux starts them in its server's environment.)
+  XDG_DATA_HOME=$E2E_TMP/data-two
+  folder=$XDG_DATA_HOME/coopwell
+  table=$folder/scores.txt
+  local curses i over s
+  curses=$(e2e_program curses)
+  for s in one other; do
+    e2e_tmux new-session -d -x 40 -y 25 -s "$s" \
+      "XDG_DATA_HOME=$XDG_DATA_HOME $curses; echo \$? >$E2E_TMP/$s.status; sleep 60"
+  done
+  for s in one other; do
+    e2e_wait_until 10 sh -c "${E2E_TMUX[*]} capture-pane -p -t $s | grep -q =="
+  done
+  for s in one other; do e2e_tmux send-keys -t "$s" l; done
+  sleep 0.2
+  for ((i = 0; i < 300; i++)); do
+    for s in one other; do e2e_tmux send-keys -t "$s" ,; done
+    sleep 0.1
+    over=0
+    for s in one other; do
+      e2e_tmux capture-pane -p -t "$s" | grep -q "BEST GAMES" && over=$((over + 1))
+    done
+    ((over == 2)) && break
+  done
+  ((over == 2)) || e2e_fail "the two games did not both end"
+  e2e_expect_eq "$(entries | wc -l)" 2 "entries after two games ended at once"
+  e2e_expect_eq "$(find "$folder" -name '*.cwr' | wc -l)" 2 "recordings after two games ended at once"
+  check=$("$replay" scores --check) || e2e_fail "scores --check after two at once: $check"
+  e2e_note "two at once: $(entries | tr '\n' ';')"
+  for s in one other; do
+    e2e_tmux send-keys -t "$s" q
+    e2e_wait_until 10 test -s "$E2E_TMP/$s.status"
+    e2e_expect_eq "$(cat "$E2E_TMP/$s.status")" 0 "q in the game ended with the other: exit status"
+  done
+}
+two_at_once >"$E2E_TMP/two.log" 2>&1 &
+two_pid=$!
+
 # ---- coopwell-sdl: a game to its end, the table over the dimmed picture --------------------------
 e2e_start_xvfb
 sdl=$(e2e_program sdl)
@@ -161,29 +202,9 @@ cmp -s "$table.damaged" <(cat "$E2E_TMP/before-damage"; printf 'garbage\n') ||
   e2e_fail "the damaged table was not kept as it was"
 e2e_note "$(cat "$E2E_TMP/damaged.err")"
 
-# ---- Two programs ending games at once --------------------------------------------------------
-rm -f "$table" "$folder"/*.cwr
-curses=$(e2e_program curses)
-e2e_curses_start
-e2e_tmux new-session -d -x 40 -y 25 -s other "$curses; sleep 60"
-e2e_wait_until 10 sh -c "${E2E_TMUX[*]} capture-pane -p -t other | grep -q =="
-for s in game other; do e2e_tmux send-keys -t "$s" l; done
-sleep 0.2
-for ((i = 0; i < 300; i++)); do
-  for s in game other; do e2e_tmux send-keys -t "$s" ,; done
-  sleep 0.1
-  over=0
-  for s in game other; do
-    e2e_tmux capture-pane -p -t "$s" | grep -q "BEST GAMES" && over=$((over + 1))
-  done
-  ((over == 2)) && break
-done
-((over == 2)) || e2e_fail "the two games did not both end"
-e2e_expect_eq "$(entries | wc -l)" 2 "entries after two games ended at once"
-e2e_expect_eq "$(find "$folder" -name '*.cwr' | wc -l)" 2 "recordings after two games ended at once"
-check=$("$replay" scores --check) || e2e_fail "scores --check after two at once: $check"
-e2e_note "two at once: $(entries | tr '\n' ';')"
-e2e_curses_keys q
-e2e_curses_wait_exit "q in the first of two"
-e2e_tmux send-keys -t other q
+two_status=0
+wait "$two_pid" || two_status=$?
+cat "$E2E_TMP/two.log"
+((two_status == 0)) || e2e_fail "two programs ending games at once (above)"
+
 e2e_note "PASS"
