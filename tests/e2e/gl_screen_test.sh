@@ -3,8 +3,7 @@
 #  1. the first screen shows layout 1, tile by tile, in the colours and at the places that the
 #     software raster program coopwell-sdl shows;
 #  2. walking left from the start takes the egg at (4, 2): it is gone from the screen.
-# A screenshot of the first screen is kept as coopwell-gl.png in COOPWELL_BIN_DIR. The three
-# program runs go side by side, each on an X server of its own.
+# A screenshot of the first screen is kept as coopwell-gl.png in COOPWELL_BIN_DIR.
 source "$(dirname "$0")/lib.sh"
 e2e_init gl_screen
 e2e_need xdotool pamscale pnmtoplainpnm pnmtopng
@@ -143,79 +142,62 @@ first_screen() {
     done
 }
 
+e2e_start_xvfb
 export SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
-gl_first_screen() {
-    e2e_start_xvfb
-    start_game "$gl"
-    first_screen gl 233
-    pnmtopng <"$E2E_TMP/gl.pnm.ppm" >"$COOPWELL_BIN_DIR/coopwell-gl.png" ||
-        e2e_fail "cannot write $COOPWELL_BIN_DIR/coopwell-gl.png"
-    read -r w h < <(shot size "$E2E_TMP/gl.pnm.ppm")
-    [[ "$w $h" == "640 480" ]] || e2e_fail "window is $w x $h, not 640 x 480"
+start_game "$gl"
+first_screen gl 233
+pnmtopng <"$E2E_TMP/gl.pnm.ppm" >"$COOPWELL_BIN_DIR/coopwell-gl.png" ||
+    e2e_fail "cannot write $COOPWELL_BIN_DIR/coopwell-gl.png"
+read -r w h < <(shot size "$E2E_TMP/gl.pnm.ppm")
+[[ "$w $h" == "640 480" ]] || e2e_fail "window is $w x $h, not 640 x 480"
 
-    skipped=$(check_layout "$E2E_TMP/gl.tiles") || exit 1
-    # Two ducks cover at most a few tiles each; more means the picture is not what it seems.
-    ((skipped <= 12)) || e2e_fail "$skipped tiles show cyan"
-    e2e_note "coopwell-gl shows layout 1 ($skipped tiles left out under ducks)"
-    stop_game
-}
+skipped=$(check_layout "$E2E_TMP/gl.tiles") || exit 1
+# Two ducks cover at most a few tiles each; more means the picture is not what it seems.
+((skipped <= 12)) || e2e_fail "$skipped tiles show cyan"
+e2e_note "coopwell-gl shows layout 1 ($skipped tiles left out under ducks)"
 
 # ---- 2. the same tiles as coopwell-sdl -------------------------------------------------------
 
-sdl_first_screen() {
-    e2e_start_xvfb
-    start_game "$sdl"
-    first_screen sdl 236
-    stop_game
-}
-
-compare_with_sdl() {
-    same=0
-    while read -r c r a && read -r _ _ b <&3; do
-        # Ducks and the caged big duck's wings move: the two programs do not run in step.
-        [[ $a == *c* || $b == *c* ]] && continue
-        ((c <= 2 && r >= 21)) && continue
-        [[ $a == "$b" ]] || e2e_fail "tile ($c, $r) differs: coopwell-gl $a, coopwell-sdl $b"
-        same=$((same + 1))
-    done <"$E2E_TMP/gl/gl.tiles" 3<"$E2E_TMP/sdl/sdl.tiles"
-    ((same >= 480 - 12 - 24)) || e2e_fail "only $same tiles compared"
-    e2e_note "coopwell-gl and coopwell-sdl agree on $same tiles"
-}
+stop_game
+start_game "$sdl"
+first_screen sdl 236
+stop_game
+same=0
+while read -r c r a && read -r _ _ b <&3; do
+    # Ducks and the caged big duck's wings move: the two programs do not run in step.
+    [[ $a == *c* || $b == *c* ]] && continue
+    ((c <= 2 && r >= 21)) && continue
+    [[ $a == "$b" ]] || e2e_fail "tile ($c, $r) differs: coopwell-gl $a, coopwell-sdl $b"
+    same=$((same + 1))
+done <"$E2E_TMP/gl.tiles" 3<"$E2E_TMP/sdl.tiles"
+((same >= 480 - 12 - 24)) || e2e_fail "only $same tiles compared"
+e2e_note "coopwell-gl and coopwell-sdl agree on $same tiles"
 
 # ---- 3. the farmer takes the egg at (4, 2) ----------------------------------------------------
 
-take_the_egg() {
-    e2e_start_xvfb
-    start_game "$gl"
-    sleep 1
-    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
-    xdotool mousemove --window "$window" 320 240
-    sig_at() { awk -v c="$1" -v r="$2" '$1 == c && $2 == r {print $3}' "$3"; }
-    # Walk left until the egg's tile shows nothing: the egg taken and the farmer past it (60 units
-    # at one a frame is about 2 s; slow machines get longer).
-    xdotool keydown Left
-    egg=
-    for _ in $(seq 60); do
-        sleep 0.2
-        window_shot "$E2E_TMP/walked.pnm"
-        tiles "$E2E_TMP/walked.pnm" 233 >"$E2E_TMP/walked.tiles"
-        egg=$(sig_at 4 2 "$E2E_TMP/walked.tiles")
-        [[ $egg =~ ^k+$ ]] && break
-    done
-    xdotool keyup Left
-    [[ $egg =~ ^k+$ ]] || e2e_fail "the egg at (4, 2) is still shown: $egg"
-    # The same picture still shows the other eggs and the floor.
-    [[ $(sig_at 1 7 "$E2E_TMP/walked.tiles") =~ ^[yk]*y[yk]*$ ]] || e2e_fail "the egg at (1, 7) is gone"
-    [[ $(sig_at 4 1 "$E2E_TMP/walked.tiles") == *g* ]] || e2e_fail "the floor under the egg is gone"
-    kill -0 "$E2E_PID" || e2e_fail "coopwell-gl ended: $(cat "$E2E_TMP/err")"
-    ! grep -Eq "Error|Sanitizer|runtime error" "$E2E_TMP/err" ||
-        e2e_fail "coopwell-gl reported errors: $(cat "$E2E_TMP/err")"
-    e2e_note "the farmer took the egg at (4, 2)"
-}
-
-e2e_part gl gl_first_screen
-e2e_part sdl sdl_first_screen
-e2e_part egg take_the_egg
-e2e_wait_parts
-compare_with_sdl
+start_game "$gl"
+sleep 1
+timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool mousemove --window "$window" 320 240
+sig_at() { awk -v c="$1" -v r="$2" '$1 == c && $2 == r {print $3}' "$3"; }
+# Walk left until the egg's tile shows nothing: the egg taken and the farmer past it (60 units
+# at one a frame is about 2 s; slow machines get longer).
+xdotool keydown Left
+egg=
+for _ in $(seq 60); do
+    sleep 0.2
+    window_shot "$E2E_TMP/walked.pnm"
+    tiles "$E2E_TMP/walked.pnm" 233 >"$E2E_TMP/walked.tiles"
+    egg=$(sig_at 4 2 "$E2E_TMP/walked.tiles")
+    [[ $egg =~ ^k+$ ]] && break
+done
+xdotool keyup Left
+[[ $egg =~ ^k+$ ]] || e2e_fail "the egg at (4, 2) is still shown: $egg"
+# The same picture still shows the other eggs and the floor.
+[[ $(sig_at 1 7 "$E2E_TMP/walked.tiles") =~ ^[yk]*y[yk]*$ ]] || e2e_fail "the egg at (1, 7) is gone"
+[[ $(sig_at 4 1 "$E2E_TMP/walked.tiles") == *g* ]] || e2e_fail "the floor under the egg is gone"
+kill -0 "$E2E_PID" || e2e_fail "coopwell-gl ended: $(cat "$E2E_TMP/err")"
+! grep -Eq "Error|Sanitizer|runtime error" "$E2E_TMP/err" ||
+    e2e_fail "coopwell-gl reported errors: $(cat "$E2E_TMP/err")"
+e2e_note "the farmer took the egg at (4, 2)"
 e2e_note "PASS"

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # coopwell-sdl's command line, start-up failures and ways out: the usage line, the window sizes
 # the options give, all 256 picture rows with "a", SDL failing to start without a display, and
-# closing the window ending the program with status 0. The program runs with a window go side
-# by side, each on an X server of its own.
+# closing the window ending the program with status 0.
 source "$(dirname "$0")/lib.sh"
 e2e_init sdl_options
 e2e_need xdotool
@@ -36,11 +35,12 @@ for driver in x11 ""; do
   e2e_note "without a display (driver '${driver}'): $err"
 done
 
+e2e_start_xvfb
+
 # ---- Window sizes ----------------------------------------------------------------------------
 check_size() {
   local want=$1 win w h
   shift
-  e2e_start_xvfb
   e2e_spawn "$game" "$@"
   win=$(e2e_wait_window coopwell)
   read -r _ _ w h < <(e2e_window_geometry "$win")
@@ -50,21 +50,18 @@ check_size() {
   e2e_wait_exit "$E2E_PID"
   e2e_expect_eq "$E2E_STATUS" 0 "exit status after q with options [$*]"
 }
-e2e_part size-none check_size 640x480
-e2e_part size-a check_size 640x512 -a
-e2e_part size-3 check_size 960x720 3
-e2e_part size-3f check_size 960x720 -3f          # one option per argument: only the 3 counts
-e2e_part size-1 check_size 320x240 -1
-# 2880x2304 is larger than the screen: the largest scale that fits.
-e2e_part size-9a check_size 960x768 -9 a
-e2e_part size-0 check_size 640x480 -0 -x -- ""  # none of these is an option
+check_size 640x480
+check_size 640x512 -a
+check_size 960x720 3
+check_size 960x720 -3f          # one option per argument: only the 3 counts
+check_size 320x240 -1
+check_size 960x768 -9 a        # 2880x2304 is larger than the screen: the largest scale that fits
+check_size 640x480 -0 -x -- ""  # none of these is an option
 
 # ---- All 256 rows ----------------------------------------------------------------------------
 # The score line's top row is picture row 7: window row 0 in the 4:3 window, row 14 with "a".
 first_purple_row() { shot find "$1" ff00ff 0 0 640 64 | awk '{ print $1 ? $3 : -1 }'; }
-rows() {
-  local mode=$1 win row
-  e2e_start_xvfb
+for mode in 4:3 all; do
   if [[ $mode == all ]]; then e2e_spawn "$game" a; else e2e_spawn "$game"; fi
   win=$(e2e_wait_window coopwell)
   sleep 0.3
@@ -80,22 +77,14 @@ rows() {
   e2e_key_tap Escape
   e2e_wait_exit "$E2E_PID"
   e2e_expect_eq "$E2E_STATUS" 0 "exit status after Escape"
-}
-e2e_part rows-4x3 rows 4:3
-e2e_part rows-all rows all
+done
 
 # ---- Closing the window ----------------------------------------------------------------------
 # As a window manager's close button does: WM_DELETE_WINDOW to the window.
-close_window() {
-  local win
-  e2e_start_xvfb
-  e2e_spawn "$game"
-  win=$(e2e_wait_window coopwell)
-  sleep 0.3
-  "$closewin" "$win" || e2e_fail "could not ask the window to close"
-  e2e_wait_exit "$E2E_PID"
-  e2e_expect_eq "$E2E_STATUS" 0 "exit status after the window was closed"
-}
-e2e_part close close_window
-e2e_wait_parts
+e2e_spawn "$game"
+win=$(e2e_wait_window coopwell)
+sleep 0.3
+"$closewin" "$win" || e2e_fail "could not ask the window to close"
+e2e_wait_exit "$E2E_PID"
+e2e_expect_eq "$E2E_STATUS" 0 "exit status after the window was closed"
 e2e_note "pass"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # coopwell-sdl as a player meets it: the first screen shows layout 1 in the game's colours, the
 # farmer walks while "." is held and makes his walking sound, "l" skips to layout 2 and "q"
-# quits with status 0. The first screen and the game played go side by side, each on an X
-# server of its own.
+# quits with status 0.
 source "$(dirname "$0")/lib.sh"
 e2e_init sdl_play
 e2e_need xdotool od awk
+e2e_start_xvfb
 
 # The default window is 640 x 480: every picture pixel a 4 x 2 block, with the picture rows that
 # the 4:3 window leaves out above the map. Map row r (0 at the bottom) starts at window row
@@ -120,121 +120,103 @@ FARMER_MASK="7 8 2 4"
 CAGE_MASK="0 3 20 24"
 duck_mask() { echo "$(($1 - 1)) $(($1 + 1)) $(($2 - 1)) $(($2 + 3))"; }
 
-export SDL_AUDIODRIVER=disk
+audio="$E2E_TMP/audio.raw"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio"
 
 # ---- The first screen: layout 1 --------------------------------------------------------------
 # The program stopped after its first frame (tests/e2e/freeze_frame, preloaded), its picture
 # handed to the X server again: however slowly a busy machine maps the window, the ducks are
 # still at their start.
-# The farmer's left edge: his yellow between columns 6 and 19 of rows 2 to 4 (no egg lies there
-# on layout 1).
+e2e_spawn env SDL_AUDIODRIVER=dummy FREEZE_FRAME=1 FREEZE_SHOW=1 FREEZE_MARK="$E2E_TMP/frozen" \
+  LD_PRELOAD="$COOPWELL_BIN_DIR/tests/e2e/freeze_frame.so" "$(e2e_program sdl)"
+win=$(e2e_wait_window coopwell)
+read -r _ _ w h < <(e2e_window_geometry "$win")
+e2e_expect_eq "${w}x$h" 640x480 "default window size"
+e2e_wait_until 30 test -e "$E2E_TMP/frozen"
+e2e_screenshot "$E2E_TMP/first.ppm" "$win"
+kill -KILL "$E2E_PID"
+wait "$E2E_PID" 2>/dev/null
+e2e_save_png "$E2E_TMP/first.ppm" first-screen
+# The masks are lists of numbers, split on purpose.
+# shellcheck disable=SC2086,SC2046
+compare_map "$(map_letters "$E2E_TMP/first.ppm")" "$(layout_text "$LAYOUT1" | expected_letters)" \
+  "layout 1" $FARMER_MASK $CAGE_MASK $(duck_mask 5 17) $(duck_mask 8 22)
+
+# The ladder of column 11 at row 4, pixel for pixel: two rails and a rung in its fifth row.
+ladder=$(shot sample "$E2E_TMP/first.ppm" $((32 * 11 + 1)) $((MAP_TOP + 16 * 20)) 8 8 4 2)
+e2e_expect_eq "$(echo "$ladder" | tr '\n' ' ')" \
+  ".p....p. .p....p. .p....p. .p....p. .pppppp. .p....p. .p....p. .p....p. " "ladder tile (11,4)"
+
+# The score line is purple, both ducks cyan, the farmer and the cage yellow.
+count() { shot find "$@" | awk '{ print $1 }'; }
+(($(count "$E2E_TMP/first.ppm" ff00ff 0 0 640 44) > 2000)) || e2e_fail "no purple score line"
+(($(count "$E2E_TMP/first.ppm" 00ffff 128 $((MAP_TOP + 16 * 5 - 16)) 96 80) > 20)) ||
+  e2e_fail "duck 0 is not drawn in cyan near tile (5,17)"
+(($(count "$E2E_TMP/first.ppm" 00ffff 224 $((MAP_TOP - 16)) 96 80) > 20)) ||
+  e2e_fail "duck 1 is not drawn in cyan near tile (8,22)"
+(($(count "$E2E_TMP/first.ppm" ffff00 0 44 96 96) > 100)) || e2e_fail "no yellow cage"
+(($(count "$E2E_TMP/first.ppm" 0000ff) == 0)) || e2e_fail "colours outside the game's palette"
+
+# ---- Walking right ---------------------------------------------------------------------------
+# His yellow between columns 6 and 19 of rows 2 to 4 (no egg lies there on layout 1).
 farmer_left() {
   shot find "$1" ffff00 192 $((MAP_TOP + 16 * 20)) 448 48 | awk '{ print $1 ? $2 : -1 }'
 }
-
-first_screen() {
-  e2e_start_xvfb
-  e2e_spawn env SDL_AUDIODRIVER=dummy FREEZE_FRAME=1 FREEZE_SHOW=1 FREEZE_MARK="$E2E_TMP/frozen" \
-    LD_PRELOAD="$COOPWELL_BIN_DIR/tests/e2e/freeze_frame.so" "$(e2e_program sdl)"
-  win=$(e2e_wait_window coopwell)
-  read -r _ _ w h < <(e2e_window_geometry "$win")
-  e2e_expect_eq "${w}x$h" 640x480 "default window size"
-  e2e_wait_until 30 test -e "$E2E_TMP/frozen"
-  e2e_screenshot "$E2E_TMP/first.ppm" "$win"
-  kill -KILL "$E2E_PID"
-  wait "$E2E_PID" 2>/dev/null
-  e2e_save_png "$E2E_TMP/first.ppm" first-screen
-  # The masks are lists of numbers, split on purpose.
-  # shellcheck disable=SC2086,SC2046
-  compare_map "$(map_letters "$E2E_TMP/first.ppm")" "$(layout_text "$LAYOUT1" | expected_letters)" \
-    "layout 1" $FARMER_MASK $CAGE_MASK $(duck_mask 5 17) $(duck_mask 8 22)
-
-  # The ladder of column 11 at row 4, pixel for pixel: two rails and a rung in its fifth row.
-  ladder=$(shot sample "$E2E_TMP/first.ppm" $((32 * 11 + 1)) $((MAP_TOP + 16 * 20)) 8 8 4 2)
-  e2e_expect_eq "$(echo "$ladder" | tr '\n' ' ')" \
-    ".p....p. .p....p. .p....p. .p....p. .pppppp. .p....p. .p....p. .p....p. " "ladder tile (11,4)"
-
-  # The score line is purple, both ducks cyan, the farmer and the cage yellow.
-  count() { shot find "$@" | awk '{ print $1 }'; }
-  (($(count "$E2E_TMP/first.ppm" ff00ff 0 0 640 44) > 2000)) || e2e_fail "no purple score line"
-  (($(count "$E2E_TMP/first.ppm" 00ffff 128 $((MAP_TOP + 16 * 5 - 16)) 96 80) > 20)) ||
-    e2e_fail "duck 0 is not drawn in cyan near tile (5,17)"
-  (($(count "$E2E_TMP/first.ppm" 00ffff 224 $((MAP_TOP - 16)) 96 80) > 20)) ||
-    e2e_fail "duck 1 is not drawn in cyan near tile (8,22)"
-  (($(count "$E2E_TMP/first.ppm" ffff00 0 44 96 96) > 100)) || e2e_fail "no yellow cage"
-  (($(count "$E2E_TMP/first.ppm" 0000ff) == 0)) || e2e_fail "colours outside the game's palette"
-
-  x_before=$(farmer_left "$E2E_TMP/first.ppm")
-  ((x_before >= 240 && x_before < 272)) || e2e_fail "farmer not at his start: left edge $x_before"
-}
-
-# ---- Walking right ---------------------------------------------------------------------------
-# The game played: the farmer has stood at his start until the key (the walk is measured once
-# both parts are done, below).
-play() {
-  local audio="$E2E_TMP/audio.raw"
-  export SDL_DISKAUDIOFILE="$audio"
-  e2e_start_xvfb
-  e2e_spawn "$(e2e_program sdl)"
-  win=$(e2e_wait_window coopwell)
-  e2e_focus "$win"
-  e2e_key_hold period 600
-  sleep 0.2
-  e2e_screenshot "$E2E_TMP/walked.ppm" "$win"
-  e2e_save_png "$E2E_TMP/walked.ppm" walked-right
-
-  # ---- Level skip: layout 2 --------------------------------------------------------------------
-  # The key acts on its release; the new level is laid out at the end of that frame. The last of
-  # the tries below reports what differs.
-  # The game plays on while the screenshots are taken, slowly on a busy machine: the ducks walk
-  # off their starts and eat grain, so a duck's cyan or an eaten grain is no difference here.
-  e2e_key_tap l
-  export LOOSE=1
-  layout2_masks="$FARMER_MASK $CAGE_MASK $(duck_mask 6 22) $(duck_mask 1 2) $(duck_mask 18 12)"
-  for _ in 1 2 3 4 5 6 7 8 9 10; do
-    sleep 0.3
-    e2e_screenshot "$E2E_TMP/layout2.ppm" "$win"
-    # shellcheck disable=SC2086
-    (compare_map "$(map_letters "$E2E_TMP/layout2.ppm")" "$(layout_text "$LAYOUT2" | expected_letters)" \
-      "layout 2" $layout2_masks) 2>/dev/null && break
-  done
-  e2e_save_png "$E2E_TMP/layout2.ppm" layout-2
-  # shellcheck disable=SC2086
-  compare_map "$(map_letters "$E2E_TMP/layout2.ppm")" "$(layout_text "$LAYOUT2" | expected_letters)" \
-    "layout 2 after the level-skip key" $layout2_masks
-
-  # ---- The walking sound -----------------------------------------------------------------------
-  # The disk audio driver writes what the game plays: 16-bit little-endian samples. The first
-  # sound of the game is the walking tone from a synthesiser in its start state: one sample of
-  # -16383, six half-periods of 84 samples at +-16383, then five at +-8191, then silence.
-  runs=$(od -An -v -td2 -w2 "$audio" | awk '
-    { v = $1 + 0 }
-    NR == 1 { p = v; n = 0 }
-    { if (v == p) n++; else { print p, n; p = v; n = 1 } }
-    END { print p, n }')
-  first_sound=$(echo "$runs" | awk '$1 != 0 { on = 1 } on && $1 == 0 { exit } on { printf "%s*%s ", $1, $2 }')
-  e2e_expect_eq "$first_sound" \
-    "-16383*1 16383*84 -16383*84 16383*84 -16383*84 16383*84 -16383*84 8191*84 -8191*84 8191*84 -8191*84 8191*84 " \
-    "the first sound played (the walking tone)"
-  beeps=$(echo "$runs" | awk '$1 == 16383 && $2 == 84 { n++ } END { print n + 0 }')
-  ((beeps >= 3 * 5)) || e2e_fail "only $beeps full-volume half-periods: fewer than 5 walking beeps"
-  e2e_note "walking tone found; $beeps full-volume half-periods of 84 samples"
-
-  # ---- Quit ------------------------------------------------------------------------------------
-  e2e_key_tap q
-  e2e_wait_exit "$E2E_PID"
-  e2e_expect_eq "$E2E_STATUS" 0 "exit status after q"
-}
-
-e2e_part first first_screen
-e2e_part play play
-e2e_wait_parts
-
-# The farmer's place in the first screen and after the walk.
-x_before=$(farmer_left "$E2E_TMP/first/first.ppm")
-x_after=$(farmer_left "$E2E_TMP/play/walked.ppm")
+x_before=$(farmer_left "$E2E_TMP/first.ppm")
+((x_before >= 240 && x_before < 272)) || e2e_fail "farmer not at his start: left edge $x_before"
+# The game played: the farmer has stood at his start until the key.
+e2e_spawn "$(e2e_program sdl)"
+win=$(e2e_wait_window coopwell)
+e2e_focus "$win"
+e2e_key_hold period 600
+sleep 0.2
+e2e_screenshot "$E2E_TMP/walked.ppm" "$win"
+e2e_save_png "$E2E_TMP/walked.ppm" walked-right
+x_after=$(farmer_left "$E2E_TMP/walked.ppm")
 # One unit (4 window pixels) per 30 ms frame: about 20 units in 0.6 s.
 ((x_after >= x_before + 32 && x_after <= x_before + 200)) ||
   e2e_fail "the farmer did not walk right: left edge $x_before, then $x_after"
 e2e_note "farmer walked from window column $x_before to $x_after"
+
+# ---- Level skip: layout 2 --------------------------------------------------------------------
+# The key acts on its release; the new level is laid out at the end of that frame. The last of
+# the tries below reports what differs.
+# The game plays on while the screenshots are taken, slowly on a busy machine: the ducks walk
+# off their starts and eat grain, so a duck's cyan or an eaten grain is no difference here.
+e2e_key_tap l
+export LOOSE=1
+layout2_masks="$FARMER_MASK $CAGE_MASK $(duck_mask 6 22) $(duck_mask 1 2) $(duck_mask 18 12)"
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  sleep 0.3
+  e2e_screenshot "$E2E_TMP/layout2.ppm" "$win"
+  # shellcheck disable=SC2086
+  (compare_map "$(map_letters "$E2E_TMP/layout2.ppm")" "$(layout_text "$LAYOUT2" | expected_letters)" \
+    "layout 2" $layout2_masks) 2>/dev/null && break
+done
+e2e_save_png "$E2E_TMP/layout2.ppm" layout-2
+# shellcheck disable=SC2086
+compare_map "$(map_letters "$E2E_TMP/layout2.ppm")" "$(layout_text "$LAYOUT2" | expected_letters)" \
+  "layout 2 after the level-skip key" $layout2_masks
+
+# ---- The walking sound -----------------------------------------------------------------------
+# The disk audio driver writes what the game plays: 16-bit little-endian samples. The first
+# sound of the game is the walking tone from a synthesiser in its start state: one sample of
+# -16383, six half-periods of 84 samples at +-16383, then five at +-8191, then silence.
+runs=$(od -An -v -td2 -w2 "$audio" | awk '
+  { v = $1 + 0 }
+  NR == 1 { p = v; n = 0 }
+  { if (v == p) n++; else { print p, n; p = v; n = 1 } }
+  END { print p, n }')
+first_sound=$(echo "$runs" | awk '$1 != 0 { on = 1 } on && $1 == 0 { exit } on { printf "%s*%s ", $1, $2 }')
+e2e_expect_eq "$first_sound" \
+  "-16383*1 16383*84 -16383*84 16383*84 -16383*84 16383*84 -16383*84 8191*84 -8191*84 8191*84 -8191*84 8191*84 " \
+  "the first sound played (the walking tone)"
+beeps=$(echo "$runs" | awk '$1 == 16383 && $2 == 84 { n++ } END { print n + 0 }')
+((beeps >= 3 * 5)) || e2e_fail "only $beeps full-volume half-periods: fewer than 5 walking beeps"
+e2e_note "walking tone found; $beeps full-volume half-periods of 84 samples"
+
+# ---- Quit ------------------------------------------------------------------------------------
+e2e_key_tap q
+e2e_wait_exit "$E2E_PID"
+e2e_expect_eq "$E2E_STATUS" 0 "exit status after q"
 e2e_note "pass"
