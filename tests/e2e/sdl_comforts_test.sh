@@ -3,8 +3,8 @@
 # (two screenshots a second apart are the same, the timer included), shows the PAUSED banner and
 # plays silence, and "p" or a game key goes on; the window losing the focus pauses; "m" silences
 # the sound while the game goes on; F11 and Alt+Enter switch to full screen and back.
-# The three programs, and the mute in coopwell-sdl, play side by side, each on an X server and
-# with a sound file of its own.
+# The three programs' pause and focus, their full screen, and the mute in coopwell-sdl play side
+# by side, each on an X server and with a sound file of its own.
 source "$(dirname "$0")/lib.sh"
 e2e_init sdl_comforts
 e2e_need xdotool xlogo xprop cmp
@@ -89,8 +89,8 @@ switch() {
   e2e_fail "coopwell-$prog: $1 did not make the window $2 in 10 s"
 }
 
-# comforts PROGRAM: pause, focus and full screen in coopwell-PROGRAM.
-comforts() {
+# play PROGRAM: coopwell-PROGRAM on an X server of its own, with the focus, playing.
+play() {
   prog=$1
   e2e_start_xvfb
   export SDL_DISKAUDIOFILE="$E2E_TMP/audio.raw"
@@ -98,6 +98,21 @@ comforts() {
   win=$(e2e_wait_window coopwell)
   e2e_focus "$win"
   expect_running "at the start"
+}
+
+# quit: SDL's disk driver announces itself, and a loaded machine may leave late frames' pictures
+# unshown (said at the end); nothing else is said. Then q ends the program.
+quit() {
+  e2e_expect_eq "$(grep -Ev 'XDG_RUNTIME_DIR|^CRITICAL:|pictures not shown' "$E2E_TMP/err")" "" \
+    "coopwell-$prog error output"
+  e2e_key_tap q
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$E2E_STATUS" 0 "coopwell-$prog exit status after q"
+}
+
+# pause_and_focus PROGRAM: p, a game key and the focus in coopwell-PROGRAM.
+pause_and_focus() {
+  play "$1"
 
   # ---- p pauses, p goes on ---------------------------------------------------------------------
   e2e_key_tap p
@@ -129,7 +144,13 @@ comforts() {
   (($(white "$E2E_TMP/refocused.ppm") > 500)) || e2e_fail "coopwell-$prog: focus back went on"
   e2e_key_tap p
   expect_running "after the focus came back and p"
+  quit
+  e2e_note "coopwell-$prog: pause and focus pass"
+}
 
+# full_screen_keys PROGRAM: F11 and Alt+Enter in coopwell-PROGRAM, playing and paused.
+full_screen_keys() {
+  play "$1"
   # ---- F11 and Alt+Enter: full screen and back, playing on -------------------------------------
   local keys w h
   for keys in F11 alt+Return; do
@@ -146,27 +167,14 @@ comforts() {
   expect_held "switched while paused"
   e2e_key_tap p
   expect_running "after the switches while paused"
-  # SDL's disk driver announces itself, and a loaded machine may leave late frames' pictures
-  # unshown (said at the end); nothing else is said.
-  e2e_expect_eq "$(grep -Ev 'XDG_RUNTIME_DIR|^CRITICAL:|pictures not shown' "$E2E_TMP/err")" "" \
-    "coopwell-$prog error output"
-
-  e2e_key_tap q
-  e2e_wait_exit "$E2E_PID"
-  e2e_expect_eq "$E2E_STATUS" 0 "coopwell-$prog exit status after q"
-  e2e_note "coopwell-$prog: pause, focus, full screen pass"
+  quit
+  e2e_note "coopwell-$prog: full screen pass"
 }
 
 # ---- Mute: silence while the game goes on, the sound back after m again ---------------------------
 # Walking plays its tone every few steps; the shared audio layer is the same in all three.
 mute() {
-  prog=sdl
-  e2e_start_xvfb
-  export SDL_DISKAUDIOFILE="$E2E_TMP/audio.raw"
-  e2e_spawn "$(e2e_program sdl)"
-  win=$(e2e_wait_window coopwell)
-  e2e_focus "$win"
-  expect_running "before the mute"
+  play sdl
   e2e_key_tap m
   sleep 0.1
   local size0 size1 loud
@@ -195,7 +203,8 @@ mute() {
 }
 
 for prog in sdl gl gl2; do
-  e2e_part "$prog" comforts "$prog"
+  e2e_part "$prog" pause_and_focus "$prog"
+  e2e_part "$prog-full-screen" full_screen_keys "$prog"
 done
 e2e_part mute mute
 e2e_wait_parts
