@@ -3,12 +3,11 @@
 # in a game of two, player 1 skips to the ninth level, where the big duck soon takes a life;
 # the game then holds under the banner "PLAYER 2" (compared unit by unit with the picture
 # below), runs no frame while it holds, and goes on with a game key. In coopwell-gl2 on both
-# paths, and in coopwell-gl.
+# paths, and in coopwell-gl, side by side (each on an X server of its own).
 source "$(dirname "$0")/lib.sh"
 e2e_init hand_over_screen
 e2e_need xdotool
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 SDL_VIDEODRIVER=x11
-t=$E2E_TMP
 
 # The banner at scale 2, one letter a playfield unit (4 x 2 pixels): white ink (w) on its black
 # box (.), from its top-left corner at (46, 111), 68 units by 22.
@@ -44,12 +43,17 @@ banner_region() { shot sample "$1" $((4 * 46 + 2)) $((2 * (240 - 111) + 1)) 68 2
 
 # shows_player_2: the window shows the banner now.
 shows_player_2() {
-  e2e_screenshot "$t/now.ppm" "$win"
-  [[ $(banner_region "$t/now.ppm") == "$banner" ]]
+  e2e_screenshot "$E2E_TMP/now.ppm" "$win"
+  [[ $(banner_region "$E2E_TMP/now.ppm") == "$banner" ]]
 }
 shows_no_banner() {
-  e2e_screenshot "$t/now.ppm" "$win"
-  [[ $(banner_region "$t/now.ppm") != "$banner" ]]
+  e2e_screenshot "$E2E_TMP/now.ppm" "$win"
+  [[ $(banner_region "$E2E_TMP/now.ppm") != "$banner" ]]
+}
+# game_moved: the window's picture is no longer on-a.ppm (the game goes on).
+game_moved() {
+  e2e_screenshot "$E2E_TMP/on-b.ppm" "$win"
+  [[ $(shot compare "$E2E_TMP/on-a.ppm" "$E2E_TMP/on-b.ppm") != same ]]
 }
 
 # within SECONDS CHECK: runs CHECK until it succeeds, for at most SECONDS of the clock (each
@@ -62,10 +66,11 @@ within() {
   done
 }
 
-e2e_start_xvfb 1024x768x24
-for case in "gl2 shaders" "gl2 s" "gl -"; do
-  read -r program option <<<"$case"
-  opts=()
+# hand_over PROGRAM OPTION: the hand-over in coopwell-PROGRAM (with OPTION unless it is "-" or
+# "shaders").
+hand_over() {
+  local program=$1 option=$2 opts=() t=$E2E_TMP pid
+  e2e_start_xvfb 1024x768x24
   [[ $option == s ]] && opts=(s)
   what="coopwell-$program${opts[*]:+ ${opts[*]}}"
   e2e_spawn "$(e2e_program "$program")" "${opts[@]}" --players 2
@@ -79,7 +84,7 @@ for case in "gl2 shaders" "gl2 s" "gl -"; do
     sleep 0.4
   done
   within 120 shows_player_2
-  e2e_save_png "$t/now.ppm" "$program-${option}-player-2"
+  e2e_save_png "$E2E_TMP/now.ppm" "$program-${option}-player-2"
   # Held: nothing moves.
   e2e_screenshot "$t/held-a.ppm" "$win"
   sleep 1
@@ -90,13 +95,16 @@ for case in "gl2 shaders" "gl2 s" "gl -"; do
   xdotool key --window "$win" Right
   within 20 shows_no_banner
   e2e_screenshot "$t/on-a.ppm" "$win"
-  sleep 1
-  e2e_screenshot "$t/on-b.ppm" "$win"
-  [[ $(shot compare "$t/on-a.ppm" "$t/on-b.ppm") == same ]] &&
-    e2e_fail "$what: the game did not go on after a game key"
+  within 20 game_moved
   xdotool key --window "$win" q
   e2e_wait_exit "$pid" 10
   e2e_expect_eq "$E2E_STATUS" 0 "$what: exit status after q"
   e2e_note "$what: PLAYER 2 shown at the hand-over, held, and gone on with a key"
+}
+
+for case in "gl2 shaders" "gl2 s" "gl -"; do
+  read -r program option <<<"$case"
+  e2e_part "$program-$option" hand_over "$program" "$option"
 done
+e2e_wait_parts
 e2e_note "PASS"

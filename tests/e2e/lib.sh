@@ -38,6 +38,7 @@ E2E_PID=
 E2E_ARTIFACTS="$COOPWELL_BIN_DIR/e2e-artifacts"
 _e2e_pids=()
 E2E_TMUX=()
+_e2e_part=
 
 # e2e_init NAME: a private temp dir and the cleanup trap. Call first.
 e2e_init() {
@@ -52,11 +53,25 @@ e2e_init() {
 }
 
 _e2e_cleanup() {
-  local status=$? pid
+  local status=$?
+  _e2e_stop_started
+  # Parts cut short (the script stopped, say by a time limit): what they said so far.
+  _e2e_show_parts
+  if [[ -n "$E2E_TMP" && "${E2E_KEEP:-0}" != 1 ]]; then
+    rm -rf "$E2E_TMP"
+  elif [[ -n "$E2E_TMP" ]]; then
+    echo "kept $E2E_TMP" >&2
+  fi
+  exit "$status"
+}
+
+# Stops what this shell (the script, or one part of it) started: its tmux server, then its
+# processes, newest first: programs before the X server they draw on.
+_e2e_stop_started() {
+  local pid i
   if [[ ${#E2E_TMUX[@]} -gt 0 ]]; then
     "${E2E_TMUX[@]}" kill-server 2>/dev/null
   fi
-  # Newest first: programs before the X server they draw on.
   for ((i = ${#_e2e_pids[@]} - 1; i >= 0; i--)); do
     pid=${_e2e_pids[i]}
     if kill -0 "$pid" 2>/dev/null; then
@@ -66,12 +81,57 @@ _e2e_cleanup() {
     fi
     wait "$pid" 2>/dev/null
   done
-  if [[ -n "$E2E_TMP" && "${E2E_KEEP:-0}" != 1 ]]; then
-    rm -rf "$E2E_TMP"
-  elif [[ -n "$E2E_TMP" ]]; then
-    echo "kept $E2E_TMP" >&2
-  fi
-  exit "$status"
+}
+
+# ---- Parts of a script that run side by side ----
+# Checks that mostly wait (for a window, a frame, a second of play) can overlap:
+#
+#   check_program() { e2e_start_xvfb; e2e_spawn "$(e2e_program "$1")"; ...; }
+#   for prog in sdl gl gl2; do e2e_part "$prog" check_program "$prog"; done
+#   e2e_wait_parts
+#
+# e2e_part NAME COMMAND...: runs COMMAND in the background in a shell of its own, as if it were
+# a script of its own: its own $E2E_TMP (a folder in the script's), its own settings, scores and
+# quicksave folders, its output in $E2E_TMP/NAME.log. What it starts (an X server of its own,
+# programs) is stopped when it ends; a failure in it (e2e_fail) ends that part only.
+_e2e_parts=()
+e2e_part() {
+  mkdir -p "$E2E_TMP/$1" || e2e_fail "cannot make $E2E_TMP/$1"
+  _e2e_run_part "$@" >"$E2E_TMP/$1.log" 2>&1 &
+  _e2e_parts+=("$!:$1")
+  e2e_track "$!"
+}
+
+# The part's own shell (started in the background).
+_e2e_run_part() {
+  _e2e_pids=() E2E_TMUX=() E2E_PID='' _e2e_part=$1
+  E2E_TMP="$E2E_TMP/$1"
+  export XDG_CONFIG_HOME="$E2E_TMP/config" XDG_DATA_HOME="$E2E_TMP/data" \
+    XDG_STATE_HOME="$E2E_TMP/state"
+  trap _e2e_stop_started EXIT
+  trap 'exit 130' INT TERM
+  shift
+  "$@"
+}
+
+# e2e_wait_parts: waits for every part started, shows each one's output in turn, and fails
+# naming the parts that failed.
+e2e_wait_parts() {
+  local part failed_parts=()
+  for part in "${_e2e_parts[@]}"; do
+    wait "${part%%:*}" || failed_parts+=("${part#*:}")
+  done
+  _e2e_show_parts
+  ((${#failed_parts[@]} == 0)) || e2e_fail "failed: ${failed_parts[*]}"
+}
+
+_e2e_show_parts() {
+  local part
+  for part in "${_e2e_parts[@]}"; do
+    echo "---- $E2E_NAME: ${part#*:} ----"
+    cat "$E2E_TMP/${part#*:}.log" 2>/dev/null
+  done
+  _e2e_parts=()
 }
 
 # e2e_fail MESSAGE...: reports and ends the test with status 1; a terminal test also shows the
@@ -262,7 +322,7 @@ e2e_key_tap() { xdotool key "$1"; }
 e2e_tmux() {
   if [[ ${#E2E_TMUX[@]} -eq 0 ]]; then
     e2e_need tmux
-    E2E_TMUX=(tmux -L "coopwell-$E2E_NAME-$$" -f /dev/null)
+    E2E_TMUX=(tmux -L "coopwell-$E2E_NAME-$$${_e2e_part:+-$_e2e_part}" -f /dev/null)
   fi
   "${E2E_TMUX[@]}" "$@"
 }

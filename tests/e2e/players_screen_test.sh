@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The score line of the two sprite programs with several players, as a player sees it in Xvfb:
 # one score box per player, the one in play marked by its inked box (its digits cut out of it),
-# the others' scores in the score line's purple on black; one player looks as ever.
+# the others' scores in the score line's purple on black; one player looks as ever. The two
+# programs side by side, each on an X server of its own.
 source "$(dirname "$0")/lib.sh"
 e2e_init players_screen
 e2e_need xdotool pamscale pnmtoplainpnm pnmtopng
 export SDL_AUDIODRIVER=dummy
 sdl=$(e2e_program sdl)
 gl=$(e2e_program gl)
-e2e_start_xvfb
 
 # purple_in_boxes FILE: for each of the four score boxes (31 units from x = 27 + 34 n, the top
 # 9 rows of the picture), the purple units in it, as "n1 n2 n3 n4".
@@ -47,7 +47,10 @@ shot_boxes() {
   purple_in_boxes "$E2E_TMP/$name.plain"
 }
 
-for program in "$sdl" "$gl"; do
+# boxes PROGRAM: three players' boxes, and one player's.
+boxes() {
+  local program=$1 what a b c d a1 b1 c1 d1
+  e2e_start_xvfb
   what=$(basename "$program")
   read -r a b c d < <(shot_boxes "$program" 3)
   e2e_note "$what --players 3: purple units in the four boxes: $a $b $c $d"
@@ -59,5 +62,8 @@ for program in "$sdl" "$gl"; do
   read -r a1 b1 c1 d1 < <(shot_boxes "$program" 1)
   e2e_expect_eq "$a1" "$a" "$what: the box in play with one player"
   e2e_expect_eq "$b1 $c1 $d1" "0 0 0" "$what: no other boxes with one player"
-done
+}
+e2e_part sdl boxes "$sdl"
+e2e_part gl boxes "$gl"
+e2e_wait_parts
 e2e_note "PASS"

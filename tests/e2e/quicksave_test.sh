@@ -5,7 +5,9 @@
 # recorded with --record: that recording of a game with a quickload verifies. Then the program is
 # started afresh and F9 shows the same picture again, and coopwell-gl and coopwell-gl2 load the
 # slot and play on, their recordings verifying. A slot with one byte changed, and a slot of other
-# rules, are refused in one line each and the game goes on; neither is written over.
+# rules, are refused in one line each and the game goes on; neither is written over. Once the
+# slot is saved, the runs that load it go side by side, each with a copy of the slot and an X
+# server of its own.
 source "$(dirname "$0")/lib.sh"
 e2e_init quicksave
 e2e_need xdotool gzip
@@ -14,6 +16,7 @@ replay=$COOPWELL_BIN_DIR/tools/replay/coopwell-replay
 [[ -x $replay ]] || e2e_fail "$replay is not built"
 slot=$XDG_STATE_HOME/coopwell/quicksave.slot
 export SDL_AUDIODRIVER=dummy
+saved=$E2E_TMP/saved.ppm
 
 said() { grep -qF -- "$1" "$E2E_TMP/err"; }
 # Waits for stderr to say $1, then for the window to settle (a save flashes it).
@@ -68,20 +71,32 @@ out=$("$replay" verify "$E2E_TMP/game.cwr") || e2e_fail "the recording of a game
 [[ $out == "replay verified: "* ]] || e2e_fail "the recording of a game with a quickload: $out"
 e2e_note "$out"
 
+# in_part SLOT: a part's own X server and its copy of SLOT in its quicksave folder; sets $slot.
+in_part() {
+  e2e_start_xvfb >/dev/null
+  slot=$XDG_STATE_HOME/coopwell/quicksave.slot
+  mkdir -p "${slot%/*}"
+  cp "$1" "$slot"
+}
+
 # A new start: the slot of the last run loads, and shows the picture at the save.
-start
-pause
-e2e_key_tap F9
-wait_said "quickload: loaded $slot"
-e2e_screenshot "$E2E_TMP/next-run.ppm" "$win"
-same "$E2E_TMP/saved.ppm" "$E2E_TMP/next-run.ppm" || e2e_fail "F9 in a new run: not the saved picture"
-e2e_key_tap q
-e2e_wait_exit "$E2E_PID"
+next_run() {
+  in_part "$1"
+  start
+  pause
+  e2e_key_tap F9
+  wait_said "quickload: loaded $slot"
+  e2e_screenshot "$E2E_TMP/next-run.ppm" "$win"
+  same "$saved" "$E2E_TMP/next-run.ppm" || e2e_fail "F9 in a new run: not the saved picture"
+  e2e_key_tap q
+  e2e_wait_exit "$E2E_PID"
+}
 
 # The slot coopwell-sdl wrote loads in the two GL programs (the same game): F9, then a walk, and
 # each one's recording is the loaded game's timeline, played on; it verifies.
-for program in gl gl2; do
-  : >"$E2E_TMP/err"
+other_program() {
+  local program=$1 out
+  in_part "$2"
   e2e_spawn "$(e2e_program "$program")" --record "$E2E_TMP/$program.cwr"
   win=$(e2e_wait_window coopwell)
   e2e_focus "$win"
@@ -95,7 +110,7 @@ for program in gl gl2; do
   out=$("$replay" verify "$E2E_TMP/$program.cwr") || e2e_fail "coopwell-$program's recording: $out"
   [[ $out == "replay verified: "* ]] || e2e_fail "coopwell-$program's recording: $out"
   e2e_note "coopwell-$program, the slot loaded and played on: $out"
-done
+}
 
 # Bad slots: refused in one line, the game (its picture) as it was, the slot not written over.
 cp "$slot" "$E2E_TMP/good.slot"
@@ -118,8 +133,9 @@ tail -c +$((rec_at + 1)) "$other" | head -c "$rec_size" >"$E2E_TMP/rec"
 crc_of "$E2E_TMP/rec" $((rec_size - 4)) | dd of="$other" bs=1 seek=$((rec_at + rec_size - 4)) conv=notrunc status=none
 crc_of "$other" $((size - 4)) | dd of="$other" bs=1 seek=$((size - 4)) conv=notrunc status=none
 
-for case in edited other; do
-  cp "$E2E_TMP/$case.slot" "$slot"
+bad_slot() {
+  local case=$1
+  in_part "$2"
   start
   pause
   e2e_screenshot "$E2E_TMP/$case-before.ppm" "$win"
@@ -140,6 +156,15 @@ for case in edited other; do
   e2e_key_tap q
   e2e_wait_exit "$E2E_PID"
   e2e_expect_eq "$E2E_STATUS" 0 "exit status after the $case slot"
-  cmp -s "$slot" "$E2E_TMP/$case.slot" || e2e_fail "the $case slot was written over"
+  cmp -s "$slot" "$2" || e2e_fail "the $case slot was written over"
+}
+
+e2e_part next-run next_run "$E2E_TMP/good.slot"
+for program in gl gl2; do
+  e2e_part "$program" other_program "$program" "$E2E_TMP/good.slot"
 done
+for case in edited other; do
+  e2e_part "$case" bad_slot "$case" "$E2E_TMP/$case.slot"
+done
+e2e_wait_parts
 echo PASS

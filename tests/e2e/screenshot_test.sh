@@ -4,13 +4,11 @@
 # with its camera turned), the path is said on stderr, two presses in a second give two files;
 # in coopwell-curses (tmux) the screen saved as text with its colours, said at the end;
 # ~/Pictures/coopwell is the folder when no other is named, and a folder that cannot be made is
-# reported while the game goes on.
+# reported while the game goes on. Each program, and each folder case, on its own side by side.
 source "$(dirname "$0")/lib.sh"
 e2e_init screenshot
 e2e_need xdotool pngtopnm
-e2e_start_xvfb
 export SDL_AUDIODRIVER=dummy
-t=$E2E_TMP
 
 white() { shot find "$1" ffffff | awk '{ print $1 }'; }
 banner_shown() {
@@ -30,8 +28,10 @@ same_as_window() {
 
 # check NAME KEYS PROGRAM ARGS...: F12 in a paused game, then twice in a row.
 check() {
+  local t=$E2E_TMP
   local name=$1 keys=$2 pics=$t/pics-$1
   shift 2
+  e2e_start_xvfb
   XDG_PICTURES_DIR=$pics e2e_spawn "$@"
   win=$(e2e_wait_window coopwell)
   e2e_focus "$win"
@@ -63,57 +63,72 @@ check() {
   e2e_expect_eq "$E2E_STATUS" 0 "$name: exit status"
 }
 
-check coopwell-sdl "" "$(e2e_program sdl)"
-check coopwell-sdl-scale3 "" "$(e2e_program sdl)" 3
-check coopwell-gl "" "$(e2e_program gl)"
+e2e_part sdl check coopwell-sdl "" "$(e2e_program sdl)"
+e2e_part sdl-scale3 check coopwell-sdl-scale3 "" "$(e2e_program sdl)" 3
+e2e_part gl check coopwell-gl "" "$(e2e_program gl)"
 # The perspective view, turned and tilted: the PNG shows the camera as it is.
-check coopwell-gl2 "i f f t" "$(e2e_program gl2)"
+e2e_part gl2 check coopwell-gl2 "i f f t" "$(e2e_program gl2)"
 
 # coopwell-curses: the screen as text with its colours, beside the others.
-pics=$t/pics-curses
-CURSES_ENV="XDG_PICTURES_DIR=$pics" CURSES_ARGS="2>$t/curses.err" e2e_curses_start
-e2e_curses_keys p
-e2e_wait_until 5 grep -q Paused < <(e2e_curses_screen)
-e2e_curses_keys F12
-e2e_wait_until 10 has_text 1 "$pics/coopwell"
-saved=$(compgen -G "$pics/coopwell/coopwell-*.ans")
-# Its letters are the screen's, line for line (trailing blanks left out).
-e2e_expect_eq "$(sed 's/\x1b\[[0-9;]*m//g' "$saved")" "$(e2e_curses_screen | sed 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')" \
-  "coopwell-curses: the saved screen's text"
-# And its colours: walls green, ladders and grain magenta, the farmer and eggs bold yellow.
-for sgr in '0;32m==' '0;35mII' '0;1;33m'; do
-  grep -qF $'\e['"$sgr" "$saved" || e2e_fail "coopwell-curses: no ESC[$sgr in the saved screen"
-done
-e2e_curses_keys F12 F12
-e2e_wait_until 10 has_text 3 "$pics/coopwell"
-e2e_curses_keys q
-e2e_curses_wait_exit q
-e2e_expect_eq "$E2E_STATUS" 0 "coopwell-curses: exit status"
-e2e_expect_eq "$(grep -c "^screenshot: $pics/coopwell/coopwell-.*\.ans\$" "$t/curses.err")" 3 \
-  "coopwell-curses: the three files said at the end"
-e2e_note "coopwell-curses: $(cd "$pics/coopwell" && echo *)"
+curses() {
+  local t=$E2E_TMP pics saved sgr
+  pics=$t/pics-curses
+  CURSES_ENV="XDG_PICTURES_DIR=$pics" CURSES_ARGS="2>$t/curses.err" e2e_curses_start
+  e2e_curses_keys p
+  e2e_wait_until 5 grep -q Paused < <(e2e_curses_screen)
+  e2e_curses_keys F12
+  e2e_wait_until 10 has_text 1 "$pics/coopwell"
+  saved=$(compgen -G "$pics/coopwell/coopwell-*.ans")
+  # Its letters are the screen's, line for line (trailing blanks left out).
+  e2e_expect_eq "$(sed 's/\x1b\[[0-9;]*m//g' "$saved")" "$(e2e_curses_screen | sed 's/ *$//' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}')" \
+    "coopwell-curses: the saved screen's text"
+  # And its colours: walls green, ladders and grain magenta, the farmer and eggs bold yellow.
+  for sgr in '0;32m==' '0;35mII' '0;1;33m'; do
+    grep -qF $'\e['"$sgr" "$saved" || e2e_fail "coopwell-curses: no ESC[$sgr in the saved screen"
+  done
+  e2e_curses_keys F12 F12
+  e2e_wait_until 10 has_text 3 "$pics/coopwell"
+  e2e_curses_keys q
+  e2e_curses_wait_exit q
+  e2e_expect_eq "$E2E_STATUS" 0 "coopwell-curses: exit status"
+  e2e_expect_eq "$(grep -c "^screenshot: $pics/coopwell/coopwell-.*\.ans\$" "$t/curses.err")" 3 \
+    "coopwell-curses: the three files said at the end"
+  e2e_note "coopwell-curses: $(cd "$pics/coopwell" && echo *)"
+}
+e2e_part curses curses
 
 # No folder named: ~/Pictures/coopwell (xdg-user-dir, where installed, answers with the home
 # folder for a user without folder settings).
-mkdir -p "$t/home"
-HOME=$t/home XDG_CONFIG_HOME=$t/home/.config e2e_spawn "$(e2e_program sdl)"
-win=$(e2e_wait_window coopwell)
-e2e_focus "$win"
-xdotool key F12
-e2e_wait_until 10 has 1 "$t/home/Pictures/coopwell"
-xdotool key q
-e2e_wait_exit "$E2E_PID"
+home_folder() {
+  local t=$E2E_TMP
+  e2e_start_xvfb
+  mkdir -p "$t/home"
+  HOME=$t/home XDG_CONFIG_HOME=$t/home/.config e2e_spawn "$(e2e_program sdl)"
+  win=$(e2e_wait_window coopwell)
+  e2e_focus "$win"
+  xdotool key F12
+  e2e_wait_until 10 has 1 "$t/home/Pictures/coopwell"
+  xdotool key q
+  e2e_wait_exit "$E2E_PID"
+}
+e2e_part home home_folder
 
 # A pictures "folder" that is a file: said, nothing written, the game goes on.
-echo "not a folder" >"$t/blocker"
-XDG_PICTURES_DIR=$t/blocker e2e_spawn "$(e2e_program sdl)"
-win=$(e2e_wait_window coopwell)
-e2e_focus "$win"
-xdotool key F12
-e2e_wait_until 10 grep -q "^screenshot not saved: cannot make $t/blocker/coopwell: Not a directory\$" "$t/err"
-kill -0 "$E2E_PID" || e2e_fail "the game ended after a screenshot failed"
-e2e_expect_eq "$(cat "$t/blocker")" "not a folder" "the file in the folder's place"
-xdotool key q
-e2e_wait_exit "$E2E_PID"
-e2e_expect_eq "$E2E_STATUS" 0 "exit status after a failed screenshot"
+not_a_folder() {
+  local t=$E2E_TMP
+  e2e_start_xvfb
+  echo "not a folder" >"$t/blocker"
+  XDG_PICTURES_DIR=$t/blocker e2e_spawn "$(e2e_program sdl)"
+  win=$(e2e_wait_window coopwell)
+  e2e_focus "$win"
+  xdotool key F12
+  e2e_wait_until 10 grep -q "^screenshot not saved: cannot make $t/blocker/coopwell: Not a directory\$" "$t/err"
+  kill -0 "$E2E_PID" || e2e_fail "the game ended after a screenshot failed"
+  e2e_expect_eq "$(cat "$t/blocker")" "not a folder" "the file in the folder's place"
+  xdotool key q
+  e2e_wait_exit "$E2E_PID"
+  e2e_expect_eq "$E2E_STATUS" 0 "exit status after a failed screenshot"
+}
+e2e_part not-a-folder not_a_folder
+e2e_wait_parts
 e2e_note "pass"
