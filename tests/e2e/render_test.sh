@@ -46,7 +46,7 @@ nothing_left() {
   return 0
 }
 
-# ---- coopwell-sdl playing the recording, while the renders below are made and checked ---------
+# ---- coopwell-sdl playing the recording, while the pictures and sound are rendered and checked --
 e2e_start_xvfb
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$t/disk.raw
 # The first frame: coopwell-sdl stopped after it, its picture handed to the X server again.
@@ -66,9 +66,6 @@ SDL_HOLD_READY=$t/held SDL_HOLD_RELEASE=$t/release LD_PRELOAD=$hold \
   "$sdl" 1 --replay "$kept" >"$t/play.out" 2>"$t/play.err" &
 play_pid=$!
 e2e_track "$play_pid"
-# The renders below are work that can wait: on a busy machine the playing program's frames come
-# on time first (late frames mix its sounds apart from the render's).
-renice -n 10 -p $$ >/dev/null
 
 # ---- The GIF ----------------------------------------------------------------------------------
 out=$("$replay" render "$kept" "$t/game.gif")
@@ -136,7 +133,64 @@ read -r length frames < <(probe "$t/fast.gif" nb_read_frames,duration | tr '|' '
 [[ $length == 12.8* || $length == 12.9* ]] || e2e_fail "--speed 2: $length seconds"
 ((frames >= 420 && frames <= 440)) || e2e_fail "--speed 2: $frames frames"
 
+# ---- Bad options and outputs: one line, status 2, nothing written --------------------------------
+echo "an older picture" >"$t/kept.gif"
+mkdir "$t/bin.gif"
+while IFS='|' read -r args want; do
+  # ARGS is split on purpose.
+  # shellcheck disable=SC2086
+  "$replay" render $args >"$t/out" 2>"$t/err"
+  status=$?
+  e2e_expect_eq "$status" 2 "render $args: exit status"
+  e2e_expect_eq "$(cat "$t/err")" "coopwell-replay: $want" "render $args: the message"
+done <<EOF
+$kept $t/kept.gif --scale 0|--scale takes a whole number from 1 to 9, not '0'
+$kept $t/kept.gif --scale 2x|--scale takes a whole number from 1 to 9, not '2x'
+$kept $t/kept.gif --to 860|--to 860 is past the recording's last frame (859)
+$kept $t/kept.gif --from 500 --to 400|--from 500 is after the last frame rendered (400)
+$kept $t/kept.gif --speed 0|--speed takes a number from 0.5 to 16, not '0'
+$kept $t/kept.wav --speed 2|--speed does not apply to a .wav: the sound is kept as the game played it
+$kept $t/game.jpg|$t/game.jpg: the name must end in .gif, .png, .wav, .mp4 or .webm
+$kept $t/no-such-folder/game.gif|cannot write $t/no-such-folder/game.gif: No such file or directory
+$kept $t/bin.gif|cannot write $t/bin.gif: it is a folder
+EOF
+e2e_expect_eq "$(cat "$t/kept.gif")" "an older picture" "an existing OUT after the refusals"
+nothing_left "$t/game.jpg"
+# No ffmpeg: the package named.
+mkdir "$t/bin" && ln -s "$(command -v ffprobe)" "$t/bin/ffprobe"
+PATH=$t/bin "$replay" render "$kept" "$t/nothing.mp4" 2>"$t/err"
+e2e_expect_eq "$?:$(cat "$t/err")" \
+  "2:coopwell-replay: making a video needs the ffmpeg program (Debian package ffmpeg)" \
+  "a video without ffmpeg"
+nothing_left "$t/nothing.mp4"
+
+# ---- The last frame and the sound against coopwell-sdl's playing ----------------------------------
+e2e_wait_until 120 test -e "$t/held"
+win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
+[[ -n $win ]] || e2e_fail "no coopwell-sdl window at the end of the game: $(cat "$t/play.err")"
+e2e_screenshot "$t/sdl-last.ppm" "$win"
+touch "$t/release"
+e2e_wait_exit "$play_pid" 20
+e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl --replay: exit status ($(cat "$t/play.err"))"
+e2e_expect_eq "$(grep '^replay ' "$t/play.out")" "replay verified: 859 frames, score 2400, level 2" \
+  "coopwell-sdl --replay: the verdict"
+e2e_save_png "$t/gif-858.ppm" gif-last-frame
+e2e_expect_eq "$(shot compare "$t/sdl-last.ppm" "$t/gif-858.ppm")" same \
+  "GIF's last frame against coopwell-sdl's last picture"
+# Against what coopwell-sdl played, sound by sound. The render starts each frame's sounds with
+# the first 512-sample buffer mixed after the frame, as the desktop program does when every
+# frame comes on time; a real run on a busy machine runs some frames late and then back to
+# back, so where two sounds meet (a beep restarted, the noise of an egg under the walking
+# beeps) they mix differently, and so does every sound after a cut-short one. A beep heard
+# alone is the same sample for sample; at least half of them must be found in order (62 % in
+# a run on the loaded development machine, the rest cut or mixed by late frames).
+said=$("$compare_sound" "$t/game.wav" "$t/disk.raw" 50)
+e2e_expect_eq "$?" 0 "WAV against coopwell-sdl's disk audio: $said"
+e2e_note "sound against coopwell-sdl's: $said"
+
+
 # ---- A video with its sound ----------------------------------------------------------------------
+# (Once the playing is over: ffmpeg's encoders take every core, and its frames would run late.)
 # Made on a terminal, larger: a render of more than a second, which shows a progress bar.
 script -qec "$replay render $kept $t/game.mp4 --scale 3" "$t/typescript" >/dev/null ||
   e2e_fail "render to MP4 failed: $(tr '\r' '\n' <"$t/typescript" | tail -3)"
@@ -174,37 +228,6 @@ for bad in truncated flipped rules missing edited; do
 done
 e2e_note "a damaged recording: $(cat "$t/verify.err")"
 
-# ---- Bad options and outputs: one line, status 2, nothing written --------------------------------
-echo "an older picture" >"$t/kept.gif"
-mkdir "$t/bin.gif"
-while IFS='|' read -r args want; do
-  # ARGS is split on purpose.
-  # shellcheck disable=SC2086
-  "$replay" render $args >"$t/out" 2>"$t/err"
-  status=$?
-  e2e_expect_eq "$status" 2 "render $args: exit status"
-  e2e_expect_eq "$(cat "$t/err")" "coopwell-replay: $want" "render $args: the message"
-done <<EOF
-$kept $t/kept.gif --scale 0|--scale takes a whole number from 1 to 9, not '0'
-$kept $t/kept.gif --scale 2x|--scale takes a whole number from 1 to 9, not '2x'
-$kept $t/kept.gif --to 860|--to 860 is past the recording's last frame (859)
-$kept $t/kept.gif --from 500 --to 400|--from 500 is after the last frame rendered (400)
-$kept $t/kept.gif --speed 0|--speed takes a number from 0.5 to 16, not '0'
-$kept $t/kept.wav --speed 2|--speed does not apply to a .wav: the sound is kept as the game played it
-$kept $t/game.jpg|$t/game.jpg: the name must end in .gif, .png, .wav, .mp4 or .webm
-$kept $t/no-such-folder/game.gif|cannot write $t/no-such-folder/game.gif: No such file or directory
-$kept $t/bin.gif|cannot write $t/bin.gif: it is a folder
-EOF
-e2e_expect_eq "$(cat "$t/kept.gif")" "an older picture" "an existing OUT after the refusals"
-nothing_left "$t/game.jpg"
-# No ffmpeg: the package named.
-mkdir "$t/bin" && ln -s "$(command -v ffprobe)" "$t/bin/ffprobe"
-PATH=$t/bin "$replay" render "$kept" "$t/nothing.mp4" 2>"$t/err"
-e2e_expect_eq "$?:$(cat "$t/err")" \
-  "2:coopwell-replay: making a video needs the ffmpeg program (Debian package ffmpeg)" \
-  "a video without ffmpeg"
-nothing_left "$t/nothing.mp4"
-
 # A render stopped half-way: the older file stays, nothing else is left, ffmpeg is gone.
 echo "an older video" >"$t/stopped.mp4"
 "$replay" render "$kept" "$t/stopped.mp4" --scale 4 >/dev/null 2>&1 &
@@ -217,29 +240,5 @@ e2e_expect_eq "$?" 143 "a stopped render: exit status"
 e2e_expect_eq "$(cat "$t/stopped.mp4")" "an older video" "the older file after a stopped render"
 compgen -G "$t/stopped.mp4.*" >/dev/null && e2e_fail "a stopped render left $(ls "$t"/stopped.mp4.*)"
 pgrep -f "ffmpeg .*$t/stopped" >/dev/null && e2e_fail "ffmpeg still runs after a stopped render"
-
-# ---- The last frame and the sound against coopwell-sdl's playing ----------------------------------
-e2e_wait_until 120 test -e "$t/held"
-win=$(xdotool search --onlyvisible --name '^coopwell$' | head -1)
-[[ -n $win ]] || e2e_fail "no coopwell-sdl window at the end of the game: $(cat "$t/play.err")"
-e2e_screenshot "$t/sdl-last.ppm" "$win"
-touch "$t/release"
-e2e_wait_exit "$play_pid" 20
-e2e_expect_eq "$E2E_STATUS" 0 "coopwell-sdl --replay: exit status ($(cat "$t/play.err"))"
-e2e_expect_eq "$(grep '^replay ' "$t/play.out")" "replay verified: 859 frames, score 2400, level 2" \
-  "coopwell-sdl --replay: the verdict"
-e2e_save_png "$t/gif-858.ppm" gif-last-frame
-e2e_expect_eq "$(shot compare "$t/sdl-last.ppm" "$t/gif-858.ppm")" same \
-  "GIF's last frame against coopwell-sdl's last picture"
-# Against what coopwell-sdl played, sound by sound. The render starts each frame's sounds with
-# the first 512-sample buffer mixed after the frame, as the desktop program does when every
-# frame comes on time; a real run on a busy machine runs some frames late and then back to
-# back, so where two sounds meet (a beep restarted, the noise of an egg under the walking
-# beeps) they mix differently, and so does every sound after a cut-short one. A beep heard
-# alone is the same sample for sample; at least half of them must be found in order (62 % in
-# a run on the loaded development machine, the rest cut or mixed by late frames).
-said=$("$compare_sound" "$t/game.wav" "$t/disk.raw" 50)
-e2e_expect_eq "$?" 0 "WAV against coopwell-sdl's disk audio: $said"
-e2e_note "sound against coopwell-sdl's: $said"
 
 e2e_note "pass"

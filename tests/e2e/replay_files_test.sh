@@ -47,7 +47,7 @@ sdl_walk() {
 curses_start() {
   CURSES_ARGS="$*" e2e_curses_start
 }
-# ---- The terminal program and the tools, in a job of their own while the window programs -----
+# ---- The terminal program and the tools, in a part of their own while the window programs ------
 # play in the X server below (sections 2 to 7 and 9; 1, 6 and 8 for coopwell-sdl and -gl2 follow).
 terminal_and_tools() {
   # ---- 2. Targets that are not regular files are refused at once; a symlink is replaced ------
@@ -200,11 +200,7 @@ terminal_and_tools() {
     e2e_expect_eq "$status/$(wc -l <"$t/tool.err")" "2/1" "verify $bad: status and one line ($(cat "$t/tool.err"))"
   done
 }
-# The tmux server's name is set here, so that the end of the test stops it.
-e2e_tmux -V >/dev/null
-terminal_and_tools >"$t/terminal.log" 2>&1 &
-terminal_pid=$!
-e2e_track "$terminal_pid"
+e2e_part terminal terminal_and_tools
 
 # ---- 1. Closed standard descriptors: the recording file never takes one --------------------
 # What a program prints (SDL's "No joystick found") must not land in the recording, and the
@@ -311,8 +307,5 @@ else
   e2e_note "SKIP: another user's file (needs root to be another user)"
 fi
 
-terminal_status=0
-wait "$terminal_pid" || terminal_status=$?
-cat "$t/terminal.log"
-((terminal_status == 0)) || e2e_fail "the terminal program and the tools (above)"
+e2e_wait_parts
 e2e_note "PASS"

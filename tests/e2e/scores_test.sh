@@ -104,10 +104,9 @@ e2e_note "a changed level: $(grep 'does not match' <<<"$out")"
 cp "$E2E_TMP/table.good" "$table"
 
 # ---- Two programs ending games at once --------------------------------------------------------
-# In a folder of their own, from no table, while coopwell-sdl (below) plays on the table above.
+# In a part of its own (its own folders, so from no table), while coopwell-sdl (below) plays on
+# the table above.
 two_at_once() {
-  # (Set in the programs' command: tmux starts them in its server's environment.)
-  XDG_DATA_HOME=$E2E_TMP/data-two
   folder=$XDG_DATA_HOME/coopwell
   table=$folder/scores.txt
   local curses i over s
@@ -141,8 +140,7 @@ two_at_once() {
     e2e_expect_eq "$(cat "$E2E_TMP/$s.status")" 0 "q in the game ended with the other: exit status"
   done
 }
-two_at_once >"$E2E_TMP/two.log" 2>&1 &
-two_pid=$!
+e2e_part two two_at_once
 
 # ---- coopwell-sdl: a game to its end, the table over the dimmed picture --------------------------
 e2e_start_xvfb
@@ -202,9 +200,6 @@ cmp -s "$table.damaged" <(cat "$E2E_TMP/before-damage"; printf 'garbage\n') ||
   e2e_fail "the damaged table was not kept as it was"
 e2e_note "$(cat "$E2E_TMP/damaged.err")"
 
-two_status=0
-wait "$two_pid" || two_status=$?
-cat "$E2E_TMP/two.log"
-((two_status == 0)) || e2e_fail "two programs ending games at once (above)"
+e2e_wait_parts
 
 e2e_note "PASS"
