@@ -104,8 +104,11 @@ TEST_F(GameState, ListHoldsEveryVariableTheCoreDefines) {
         // the variables because their pointers need relocating.
         "levels", "tone_vol"};
 
-    const std::string command =
-        std::string(COOPWELL_NM) + " --defined-only --demangle \"" + COOPWELL_CORE_LIB + "\"";
+    // Appended piece by piece: GCC 12 warns falsely (-Warray-bounds) on a chain of + here.
+    std::string command = COOPWELL_NM;
+    command += " --defined-only --demangle \"";
+    command += COOPWELL_CORE_LIB;
+    command += '"';
     FILE *nm = popen(command.c_str(), "r");
     ASSERT_NE(nm, nullptr);
     std::set<std::string> defined;

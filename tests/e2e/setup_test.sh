@@ -39,7 +39,7 @@ setup() {
   out=$(<"$E2E_TMP/out")
   err=$(<"$E2E_TMP/err")
 }
-all_but_cmake="g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev libncurses-dev libpng-dev zlib1g-dev libgif-dev libx11-dev libegl-dev"
+all_but_cmake="ninja-build g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev libncurses-dev libpng-dev zlib1g-dev libgif-dev libx11-dev libegl-dev"
 
 # Not root, cmake missing: one line naming the command, no sudo, nothing run.
 setup 1000 "$all_but_cmake"
