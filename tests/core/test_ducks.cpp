@@ -748,14 +748,14 @@ TEST_F(Ducks, DrawingPairsBracketTheChange) {
 // duck chooses on offers it a way on, and toggling the pictures as the core asks always leaves
 // exactly the live ducks and the big duck drawn where they are.
 
-using Picture = std::tuple<int, int, int>;  // x, y, frame
-std::map<Picture, int> drawn;
+using DuckPicture = std::tuple<int, int, int>;  // x, y, frame
+std::map<DuckPicture, int> ducks_drawn;
 
-void Toggle(std::map<Picture, int> &pictures, const Picture &p) {
+void Toggle(std::map<DuckPicture, int> &pictures, const DuckPicture &p) {
     if (pictures.erase(p) == 0) pictures[p] = 1;
 }
 
-Picture BigDuckPicture() {
+DuckPicture BigDuckPicture() {
     return {1000 + big_duck_x, big_duck_y, 10 * big_duck_dir + big_duck_frame};
 }
 
@@ -766,13 +766,13 @@ const RasterOps kPictureOps = {
     [](int) {},
     [](int, int, int) {},
     [](int, int, int) {},
-    [] { Toggle(drawn, BigDuckPicture()); },
+    [] { Toggle(ducks_drawn, BigDuckPicture()); },
     [](int i) {
-        Toggle(drawn, {duck[i].x, duck[i].y, DuckSprite(i)});
+        Toggle(ducks_drawn, {duck[i].x, duck[i].y, DuckSprite(i)});
     },
     [](int) {},
     [](int, int) {},
-    [] { drawn.clear(); },
+    [] { ducks_drawn.clear(); },
 };
 
 // What is wrong with duck i's state, or "".
@@ -800,7 +800,7 @@ std::string DuckProblem(int i) {
 TEST_F(Ducks, WholeGamesOnEveryLayout) {
     for (int L : {0, 1, 2, 3, 4, 5, 6, 7, 16, 32}) {
         testfront::reset_core();
-        drawn.clear();
+        ducks_drawn.clear();
         long bad_frames = 0;
         long duck_frames = 0;
         std::string first_problem;
@@ -809,7 +809,7 @@ TEST_F(Ducks, WholeGamesOnEveryLayout) {
         };
         testfront::on_frame = [&](long frame) {
             if (frame < L) return;
-            std::map<Picture, int> want;
+            std::map<DuckPicture, int> want;
             for (int i = 0; i < num_ducks; i++) {
                 Toggle(want, {duck[i].x, duck[i].y, DuckSprite(i)});  // two alike cancel out
                 const std::string problem = DuckProblem(i);
@@ -819,7 +819,7 @@ TEST_F(Ducks, WholeGamesOnEveryLayout) {
             }
             if (num_ducks > 0) duck_frames++;
             Toggle(want, BigDuckPicture());
-            if (drawn != want) bad_frames++;
+            if (ducks_drawn != want) bad_frames++;
             // Keep the farmer alive so that the level goes on being played.
             is_dead = 0;
         };

@@ -16,12 +16,12 @@ namespace {
 using farmertest::FormsAgree;
 
 // Keeps what the drawing calls have toggled in: the farmer's picture and the lift pictures.
-struct Picture {
+struct LiftPicture {
     bool farmer = false;
     int fx = 0, fy = 0;
     std::vector<std::pair<int, int>> lifts;
 };
-Picture picture;
+LiftPicture picture;
 
 void Toggle(std::vector<std::pair<int, int>> &v, std::pair<int, int> p) {
     auto it = std::find(v.begin(), v.end(), p);
@@ -65,7 +65,7 @@ class Lift : public ::testing::Test {
 protected:
     void SetUp() override {
         testfront::reset_core();
-        picture = Picture{};
+        picture = LiftPicture{};
         raster = &picture_ops;
         farmertest::start_level(2);  // layout 3
         EXPECT_EQ(have_lift, 1);

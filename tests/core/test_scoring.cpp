@@ -14,12 +14,12 @@ using Digits8 = std::array<int, 8>;
 void SetScore(const Digits8 &d) {
     for (int i = 0; i < 8; i++) all_player_data[current_player].score[i] = d[i];
 }
-Digits8 Score() {
+Digits8 ScoreDigits() {
     Digits8 d;
     for (int i = 0; i < 8; i++) d[i] = all_player_data[current_player].score[i];
     return d;
 }
-int Three(const uint8_t *d) {
+int ThreeDigits(const uint8_t *d) {
     return d[0] * 100 + d[1] * 10 + d[2];
 }
 void SetThree(uint8_t *d, int v) {
@@ -63,7 +63,7 @@ TEST_P(AddScoreTest, CarriesDigitByDigit) {
         Recording rec;
         AddScore(c.digit, c.amount);
     }
-    EXPECT_EQ(Score(), c.after);
+    EXPECT_EQ(ScoreDigits(), c.after);
     EXPECT_EQ(extra_life, c.extra_lives);
     EXPECT_EQ(testfront::calls, c.draws);
 }
@@ -117,14 +117,14 @@ TEST(ReduceBonus, BorrowsAndRedrawsEachDigitTwice) {
         Recording rec;
         ReduceBonus();
     }
-    EXPECT_EQ(Three(bonus), 99);
+    EXPECT_EQ(ThreeDigits(bonus), 99);
     EXPECT_EQ(zero_bonus, 0);
     EXPECT_EQ(testfront::calls,
               (std::vector<std::string>{"DrawBonus(2)", "DrawBonus(2)", "DrawBonus(1)",
                                         "DrawBonus(1)", "DrawBonus(0)", "DrawBonus(0)"}));
     SetThree(bonus, 1);
     ReduceBonus();
-    EXPECT_EQ(Three(bonus), 0);
+    EXPECT_EQ(ThreeDigits(bonus), 0);
     EXPECT_EQ(zero_bonus, 1);
 }
 
@@ -151,8 +151,8 @@ TEST_P(TimerStepTest, CountsDownAndWearsTheBonus) {
     zero_bonus = c.zero;
     bonus_hold = c.hold;
     TimerStep();
-    EXPECT_EQ(Three(timer_ticks), c.timer_after);
-    EXPECT_EQ(Three(bonus), c.bonus_after);
+    EXPECT_EQ(ThreeDigits(timer_ticks), c.timer_after);
+    EXPECT_EQ(ThreeDigits(bonus), c.bonus_after);
     EXPECT_EQ(bonus_hold, c.hold_after);
     EXPECT_EQ(is_dead, c.dead);
 }
@@ -191,9 +191,9 @@ TEST(TimerStep, GrainHoldsFourteenStepsThenTheFifteenthCounts) {
     SetThree(bonus, 100);
     bonus_hold = 14;
     for (int i = 0; i < 14; i++) TimerStep();
-    EXPECT_EQ(Three(timer_ticks), 900);
+    EXPECT_EQ(ThreeDigits(timer_ticks), 900);
     TimerStep();
-    EXPECT_EQ(Three(timer_ticks), 899);
+    EXPECT_EQ(ThreeDigits(timer_ticks), 899);
 }
 
 TEST(TimerStep, WholeLevelCountdowns) {
@@ -202,17 +202,17 @@ TEST(TimerStep, WholeLevelCountdowns) {
     SetThree(timer_ticks, 900);
     SetThree(bonus, 100);
     while (!zero_bonus) TimerStep();
-    EXPECT_EQ(Three(timer_ticks), 400);
+    EXPECT_EQ(ThreeDigits(timer_ticks), 400);
 
     testfront::reset_core();
     SetThree(timer_ticks, 900);
     SetThree(bonus, 900);
-    while (Three(timer_ticks) > 5) TimerStep();
-    EXPECT_EQ(Three(bonus), 721);
+    while (ThreeDigits(timer_ticks) > 5) TimerStep();
+    EXPECT_EQ(ThreeDigits(bonus), 721);
 
     // Running on to 000 costs the life in that very step.
     while (!is_dead) TimerStep();
-    EXPECT_EQ(Three(timer_ticks), 0);
+    EXPECT_EQ(ThreeDigits(timer_ticks), 0);
 }
 
 }  // namespace

@@ -232,8 +232,6 @@ TEST_F(MakeSoundTest, UnknownModeIsNotLookedAtWhenSilent) {
     expect_sound({7, 0, 1, 0, 1}, SILENT);
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Through the real game: the first level, the farmer's real movement and the real frame order.
 
@@ -292,3 +290,5 @@ TEST_F(GameSoundTest, StandingJumpOnTheOtherPhase) {
                                166,    SILENT, SILENT, SILENT, SILENT, SILENT, 162, SILENT,
                                158,    SILENT, 154,    SILENT, 64,     SILENT}));
 }
+
+}  // namespace

@@ -12,13 +12,13 @@
 
 namespace {
 
-void PackOnce() {
+void PackAtlasOnce() {
     if (!gltex_hat) PackTextures();  // the last entry made
 }
 
 // Lays out level L for a fresh one-player game, as the loop does, and builds the batch.
 void LayOut(int level) {
-    PackOnce();
+    PackAtlasOnce();
     testfront::reset_core();
     start_game();
     current_level = level;

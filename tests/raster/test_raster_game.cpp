@@ -14,11 +14,11 @@ namespace {
 
 using Picture = std::vector<uint8_t>;
 
-Picture snap() {
+Picture snap_game() {
     return Picture(&pixels[0][0], &pixels[0][0] + sizeof pixels);
 }
 
-std::string diff(const Picture &got, const Picture &want) {
+std::string diff_game(const Picture &got, const Picture &want) {
     std::string out;
     int total = 0;
     for (size_t i = 0; i < got.size(); i++) {
@@ -35,10 +35,10 @@ std::string diff(const Picture &got, const Picture &want) {
 // The picture drawn afresh from the game state (what a rewind shows), leaving the picture as it
 // was.
 Picture fresh_picture() {
-    Picture saved = snap();
+    Picture saved = snap_game();
     const Sprite *drawn = player_sprite;
     DrawWholePicture();
-    Picture fresh = snap();
+    Picture fresh = snap_game();
     std::memcpy(pixels, saved.data(), sizeof pixels);
     player_sprite = drawn;
     return fresh;
@@ -81,7 +81,7 @@ PlayLog play(long frames, const std::vector<uint8_t> &pattern, int level_frames,
         run.frames_checked++;
         run.lift_frames += have_lift != 0;
         run.big_duck_frames += have_big_duck != 0;
-        std::string d = diff(snap(), fresh_picture());
+        std::string d = diff_game(snap_game(), fresh_picture());
         if (!d.empty() && run.failures.size() < 5)
             run.failures.push_back("frame " + std::to_string(frame) + " level " +
                                    std::to_string(current_level) + ": " + d);

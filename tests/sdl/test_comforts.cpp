@@ -176,7 +176,7 @@ TEST(SdlComforts, QuitKeysQuitWhilePaused) {
 
 // ---- What the device gets ---------------------------------------------------------------------
 
-void start_sounds() {
+void start_both_sounds() {
     sound_start(6, 0);
     sound_start(64, 1);
     mix_buffer();
@@ -211,7 +211,7 @@ TEST(SdlComforts, PauseHoldsTheSynthesiserAndMuteOnlySilencesIt) {
         SCOPED_TRACE(c.name);
         reset_comforts();
         bufferpos = 0;
-        start_sounds();
+        start_both_sounds();
         // The stream as heard without a break: two stretches of 3000 bytes, and the synthesiser
         // after the first.
         const SynthState before = save_synth();

@@ -48,7 +48,7 @@ private:
     std::vector<std::optional<std::string>> saved_;
 };
 
-struct Case {
+struct PresentCase {
     const char *name;
     int way;
     const char *set;  // "NAME=VALUE" or ""
@@ -56,7 +56,7 @@ struct Case {
     const char *render_driver, *acceleration;  // as left for SDL, "-" for unset
 };
 
-const Case cases[] = {
+const PresentCase present_cases[] = {
     // No display to ask: SDL's own default, nothing set.
     {"auto_without_display", PRESENT_AUTO, "", 0, "-", "-"},
     {"software_forced", PRESENT_SOFTWARE, "", 1, "software", "0"},
@@ -75,14 +75,14 @@ const Case cases[] = {
     {"not_x11", PRESENT_AUTO, "SDL_VIDEODRIVER=wayland", 0, "-", "-"},
 };
 
-void PrintTo(const Case &c, std::ostream *os) {
+void PrintTo(const PresentCase &c, std::ostream *os) {
     *os << c.name;
 }
 
-class PresentChoiceTest : public PresentEnv, public ::testing::WithParamInterface<Case> {};
+class PresentChoiceTest : public PresentEnv, public ::testing::WithParamInterface<PresentCase> {};
 
 TEST_P(PresentChoiceTest, SetsTheHints) {
-    const Case &c = GetParam();
+    const PresentCase &c = GetParam();
     std::string set = c.set;
     if (!set.empty()) {
         size_t eq = set.find('=');
@@ -96,7 +96,7 @@ TEST_P(PresentChoiceTest, SetsTheHints) {
     EXPECT_EQ(env("SDL_FRAMEBUFFER_ACCELERATION"), c.acceleration);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, PresentChoiceTest, ::testing::ValuesIn(cases),
+INSTANTIATE_TEST_SUITE_P(Ways, PresentChoiceTest, ::testing::ValuesIn(present_cases),
                          [](const auto &param) { return std::string(param.param.name); });
 
 TEST_F(PresentEnv, PreferEnvLeavesTheUsersValue) {
