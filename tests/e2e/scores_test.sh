@@ -109,7 +109,7 @@ cp "$E2E_TMP/table.good" "$table"
 two_at_once() {
   folder=$XDG_DATA_HOME/coopwell
   table=$folder/scores.txt
-  local curses i over s
+  local curses s end
   curses=$(e2e_program curses)
   for s in one other; do
     e2e_tmux new-session -d -x 40 -y 25 -s "$s" \
@@ -120,16 +120,19 @@ two_at_once() {
   done
   for s in one other; do e2e_tmux send-keys -t "$s" l; done
   sleep 0.2
-  for ((i = 0; i < 300; i++)); do
-    for s in one other; do e2e_tmux send-keys -t "$s" ,; done
+  # Both walk left until their games end. A game that has ended gets no more keys: a game key
+  # a second after its end starts the next game, and on a busy machine one program's frames
+  # can fall that far behind the other's.
+  local -A ended=()
+  end=$((SECONDS + 120))
+  while ((${#ended[@]} < 2 && SECONDS < end)); do
+    for s in one other; do [[ -n ${ended[$s]:-} ]] || e2e_tmux send-keys -t "$s" ,; done
     sleep 0.1
-    over=0
     for s in one other; do
-      e2e_tmux capture-pane -p -t "$s" | grep -q "BEST GAMES" && over=$((over + 1))
+      e2e_tmux capture-pane -p -t "$s" | grep -q "BEST GAMES" && ended[$s]=1
     done
-    ((over == 2)) && break
   done
-  ((over == 2)) || e2e_fail "the two games did not both end"
+  ((${#ended[@]} == 2)) || e2e_fail "the two games did not both end (ended: ${!ended[*]})"
   e2e_expect_eq "$(entries | wc -l)" 2 "entries after two games ended at once"
   e2e_expect_eq "$(find "$folder" -name '*.cwr' | wc -l)" 2 "recordings after two games ended at once"
   check=$("$replay" scores --check) || e2e_fail "scores --check after two at once: $check"
