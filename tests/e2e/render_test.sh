@@ -226,7 +226,7 @@ for bad in truncated flipped rules missing edited; do
     nothing_left "$t/bad.$ext"
   done
 done
-e2e_note "a damaged recording: $(cat "$t/verify.err")"
+e2e_note "an edited recording: $(cat "$t/verify.out" "$t/verify.err" | tr "\n" " ")"
 
 # A render stopped half-way: the older file stays, nothing else is left, ffmpeg is gone.
 echo "an older video" >"$t/stopped.mp4"
