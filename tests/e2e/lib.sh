@@ -352,8 +352,9 @@ e2e_curses_launch() {
 # layout is drawn on line 23).
 e2e_curses_start() {
   e2e_curses_launch
-  local i
-  for ((i = 0; i < 100; i++)); do
+  # Up to 20 s: on a machine busy with other tests a start can take far longer than alone.
+  local end=$((SECONDS + 20))
+  while ((SECONDS < end)); do
     e2e_curses_line 23 | grep -q '==' && return 0
     sleep 0.05
   done
