@@ -9,8 +9,8 @@
 # command to run as root.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev libncurses-dev
-          libpng-dev zlib1g-dev libgif-dev libx11-dev libegl-dev)
+packages=(cmake ninja-build g++ make pkg-config libsdl1.2-compat-dev libglew-dev libgl-dev
+          libncurses-dev libpng-dev zlib1g-dev libgif-dev libx11-dev libegl-dev)
 for option in "$@"; do
   case $option in
     --test)
